@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages the build (and, with "teste", the tests) need.
+# As root it installs what is missing; otherwise it prints the one line to run.
+set -e
+pacotes="g++ make cmake pkg-config fonts-liberation liballegro5-dev liballegro-image5-dev \
+liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
+if [ "$1" = "teste" ]; then
+    pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
+imagemagick sox python3"
+fi
+faltam=""
+for p in $pacotes; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltam="$faltam $p"
+done
+[ -z "$faltam" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run:  sudo apt-get install -y$faltam" >&2
+    exit 1
+fi
+echo "Installing:$faltam"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $faltam

@@ -1,0 +1,84 @@
+// Ownership and null-safe use of Allegro handles, the frame shown on screen,
+// and the one waiting loop every screen shares.
+#ifndef CROMAVEL_RECURSOS_H
+#define CROMAVEL_RECURSOS_H
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_font.h>
+
+#include <memory>
+
+#include "Tabuleiro.h"
+
+// One deleter for every kind of handle, so each is released exactly once on
+// every way out of a screen.
+struct Libera {
+    void operator()(ALLEGRO_BITMAP* imagem) const;
+    void operator()(ALLEGRO_SAMPLE* som) const;
+    void operator()(ALLEGRO_FONT* fonte) const;
+    void operator()(ALLEGRO_EVENT_QUEUE* fila) const;
+    void operator()(ALLEGRO_DISPLAY* tela) const;
+};
+
+using Imagem = std::unique_ptr<ALLEGRO_BITMAP, Libera>;
+using Som = std::unique_ptr<ALLEGRO_SAMPLE, Libera>;
+using Fonte = std::unique_ptr<ALLEGRO_FONT, Libera>;
+using FilaEventos = std::unique_ptr<ALLEGRO_EVENT_QUEUE, Libera>;
+using Tela = std::unique_ptr<ALLEGRO_DISPLAY, Libera>;
+
+// Loaders: a missing or unreadable file gives an empty handle.
+Imagem carregaImagem(const char* arquivo);
+Som carregaSom(const char* arquivo);  // empty as well when the game runs silent
+Fonte carregaFonte(const char* arquivo, int tamanho);
+// A new event queue that sees only mouse events from now on.
+FilaEventos novaFilaMouse();
+
+// Users of handles: an empty handle is skipped, never passed to Allegro.
+void desenha(const Imagem& imagem, tabuleiro::Ponto onde);
+void desenha(const tabuleiro::Botao& botao, const Imagem& imagem);
+// Plays once, centred, at the file's own pace.
+void toca(const Som& som, float ganho);
+// Plays looped; true when it started, and then `id` can stop it.
+bool tocaEmLaco(const Som& som, ALLEGRO_SAMPLE_ID* id);
+void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
+             const char* texto);
+void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
+                   int numero);
+
+// Shows what has been drawn so far. Screens draw over the last frame; when
+// drawing goes to a frame bitmap (see janela), it is copied to the window so
+// nothing depends on the back buffer surviving a flip.
+void mostraQuadro();
+
+// Takes the queued events oldest first and hands each mouse-button release
+// to `solta(x, y)`; stops early, returning true, when `solta` returns true.
+// The queue is read through its owner, as a handler may replace it.
+template <class Solta>
+bool esvazia(FilaEventos& fila, Solta&& solta) {
+    ALLEGRO_EVENT evento;
+    while (fila && !al_is_event_queue_empty(fila.get())) {
+        al_wait_for_event(fila.get(), &evento);
+        if (evento.type == ALLEGRO_EVENT_MOUSE_BUTTON_UP && solta(evento.mouse.x, evento.mouse.y))
+            return true;
+    }
+    return false;
+}
+
+// Sleeps until an event is queued or a display frame has passed.
+void aguardaQuadro(FilaEventos& fila);
+
+// The waiting loop: show the frame, empty the queue, repeat until `pronto`
+// holds with the queue empty or `solta` stops it early (then true). Between
+// passes it sleeps on the queue instead of spinning.
+template <class Solta>
+bool aguarda(FilaEventos& fila, Solta&& solta, const int& pronto) {
+    while (!pronto) {
+        mostraQuadro();
+        if (esvazia(fila, solta)) return true;
+        if (!pronto) aguardaQuadro(fila);
+    }
+    return false;
+}
+
+#endif
