@@ -1,0 +1,61 @@
+#include "Fila.h"
+
+#include "Interface.h"
+#include "Recursos.h"
+
+using namespace tabuleiro;
+
+Fila::Fila() {
+    setPrimeiro(-1);
+    setUltimo(-1);
+}
+
+void Fila::insereElemento(int numero_cor) {
+    if (cheia()) return;  // the row never wraps: a full queue takes nothing more
+    if (vazia()) {
+        setPrimeiro(0);
+        setUltimo(0);
+    } else {
+        ++ultimo;
+    }
+    cores[ultimo] = numero_cor;
+}
+
+void Fila::retiraElemento() {
+    if (!vazia()) ++primeiro;
+}
+
+void Fila::setUltimo(int y) { ultimo = y; }
+void Fila::setPrimeiro(int x) { primeiro = x; }
+int Fila::getUltimo() const { return ultimo; }
+int Fila::getPrimeiro() const { return primeiro; }
+int Fila::getElemento(int h) const { return cores[h]; }
+bool Fila::cheia() const { return ultimo == CAPACIDADE - 1; }
+bool Fila::vazia() const { return ultimo == -1; }
+
+bool Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
+    Imagem claro = carregaImagem(arquivo::CLARO);
+    Som sons[4];
+    for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
+    // Our own queue: it sees only clicks made from now on.
+    FilaEventos fila_eventos = novaFilaMouse();
+    Interface go;
+
+    if (vazia()) return true;
+    for (int j = primeiro; j <= ultimo; ++j) {
+        mostraQuadro();
+        const int cor = cores[j];
+        if (cor >= 0 && cor < 4) {
+            // The light goes over the board as last shown; the redraw puts it out.
+            desenha(claro, PADS[cor].luz);
+            mostraQuadro();
+            toca(sons[cor], PADS[cor].ganho);
+            al_rest(tempo);
+            go.desenhaNovoJogo(acerto, ponto_recorde);
+            al_rest(tempo);
+        }
+        if (esvazia(fila_eventos, [](int x, int y) { return VOLTAR.alvo.contem(x, y); }))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,301 @@
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_native_dialog.h>
+#include <allegro5/allegro_ttf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "Fila.h"
+#include "Interface.h"
+#include "Recorde.h"
+#include "Recursos.h"
+
+using namespace tabuleiro;
+
+namespace {
+
+bool noVoltar(int x, int y) { return VOLTAR.alvo.contem(x, y); }
+
+// One line on stderr naming the data files that are not where the game looks.
+void avisaArquivosFaltando() {
+    std::string faltam;
+    for (const char* arquivo : TODOS_OS_ARQUIVOS) {
+        if (std::FILE* f = std::fopen(arquivo, "rb"))
+            std::fclose(f);
+        else
+            faltam += std::string(" ") + arquivo;
+    }
+    if (!faltam.empty())
+        std::fprintf(stderr, "cromavel: aviso: arquivos de dados ausentes:%s\n", faltam.c_str());
+}
+
+// The one reserved sample instance serves every sound of the run. Without a
+// sound device nothing is reserved (reserving then aborts the process) and
+// the game runs silent.
+void iniciaAudio() {
+    if (al_is_audio_installed()) return;
+    if (!al_install_audio()) {
+        std::fprintf(stderr, "cromavel: aviso: sem dispositivo de som; o jogo segue mudo\n");
+        return;
+    }
+    if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
+        std::fprintf(stderr, "cromavel: aviso: o som não pôde ser preparado; o jogo segue mudo\n");
+        al_uninstall_audio();
+    }
+}
+
+bool falha(const char* oque) {
+    std::fprintf(stderr, "cromavel: erro: %s\n", oque);
+    return false;
+}
+
+}  // namespace
+
+bool Interface::janela() {
+    Interface go;
+    if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
+    al_init_image_addon();
+    al_init_font_addon();
+    al_init_ttf_addon();
+    if (!al_install_mouse()) return falha("não foi possível usar o mouse");
+    avisaArquivosFaltando();
+
+    Tela tela(al_create_display(LARGURA, ALTURA));
+    if (!tela) return falha("não foi possível abrir a janela 800x600");
+    al_set_system_mouse_cursor(tela.get(), ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
+    Imagem icone = carregaImagem(arquivo::ICONE);
+    al_set_window_title(tela.get(), "CROMAVEL");
+    if (icone) al_set_display_icon(tela.get(), icone.get());
+
+    // Screens draw over the last frame. Drawing into a frame of our own and
+    // copying it at each flip keeps that true on displays that discard the
+    // back buffer when flipping.
+    Imagem quadro(al_create_bitmap(LARGURA, ALTURA));
+    if (quadro) {
+        al_set_target_bitmap(quadro.get());
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+    }
+
+    go.inicio();
+
+    al_set_target_backbuffer(tela.get());
+    return true;
+}
+
+void Interface::inicio() {
+    Interface go;
+    iniciaAudio();
+    Som fundoMusical = carregaSom(arquivo::MUSICA);
+    ALLEGRO_SAMPLE_ID fundoMusical_id;
+    bool tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
+    go.desenhaInicio();
+    FilaEventos fila_eventos = novaFilaMouse();
+    int quit = 0;
+
+    // New game and Rules: the called screen gets the window and the sound to
+    // itself; clicks made meanwhile never reach the menu's fresh queue.
+    auto visita = [&](auto tela) {
+        if (tocando) al_stop_sample(&fundoMusical_id);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        fila_eventos.reset();
+        tela();
+        go.desenhaInicio();
+        tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
+        fila_eventos = novaFilaMouse();
+    };
+
+    aguarda(fila_eventos, [&](int x, int y) {
+        if (SAIR.alvo.contem(x, y)) {
+            quit = 1;
+        } else if (NOVO_JOGO.alvo.contem(x, y)) {
+            visita([&] { go.novoJogo(); });
+        } else if (REGRAS.alvo.contem(x, y)) {
+            visita([&] { go.regras(); });
+        } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
+            zeraRecorde();
+            al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
+                                       "Atencao seu recorde foi zerado.", nullptr,
+                                       ALLEGRO_MESSAGEBOX_WARN);
+        }
+        return false;
+    }, quit);
+    // Releasing the music also stops it.
+}
+
+void Interface::desenhaInicio() {
+    const Botao* botoes[] = {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE};
+    Imagem fundo = carregaImagem(arquivo::FUNDO_MENU);
+    desenha(fundo, ORIGEM);
+    Imagem imagens[4];
+    for (int i = 0; i < 4; ++i) {
+        imagens[i] = carregaImagem(botoes[i]->imagem);
+        desenha(*botoes[i], imagens[i]);
+    }
+    mostraQuadro();
+}
+
+void Interface::regras() {
+    Imagem regras = carregaImagem(arquivo::FUNDO_REGRAS);
+    Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
+    desenha(regras, ORIGEM);
+    desenha(VOLTAR, botaoVoltar);
+    mostraQuadro();
+    FilaEventos fila_eventos = novaFilaMouse();
+    int quit = 0;
+    aguarda(fila_eventos, [&](int x, int y) {
+        if (noVoltar(x, y)) quit = 1;
+        return false;
+    }, quit);
+}
+
+void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
+    Fonte fonte_geral = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
+    Fonte fonte_pontos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    Imagem fundo = carregaImagem(arquivo::FUNDO_TABULEIRO);
+    desenha(fundo, ORIGEM);
+    Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
+    desenha(VOLTAR, botaoVoltar);
+    Imagem pads[4];
+    for (int cor : ORDEM_PADS) {
+        pads[cor] = carregaImagem(PADS[cor].imagem);
+        desenha(pads[cor], PADS[cor].desenho);
+    }
+    const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
+    escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
+    escreveNumero(fonte_pontos, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
+    escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
+    escreveNumero(fonte_pontos, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
+    mostraQuadro();
+}
+
+bool Interface::novoJogo() {
+    Interface go;
+    Fila sequencia;
+    int acerto = 0;
+    int ponto_recorde = carregaRecorde();
+    float tempo = 0.0f;
+    int rodada = 0;
+
+    Imagem claro = carregaImagem(arquivo::CLARO);
+    Imagem img_gameover = carregaImagem(arquivo::GAMEOVER);
+    Imagem fundoDificuldade = carregaImagem(arquivo::FUNDO_MENU);
+    Imagem botoesDificuldade[3];
+    for (int i = 0; i < 3; ++i) botoesDificuldade[i] = carregaImagem(DIFICULDADES[i].botao.imagem);
+
+    // Difficulty: every hit in a drain sets the pace, so the last one decides.
+    desenha(fundoDificuldade, ORIGEM);
+    for (int i = 0; i < 3; ++i) desenha(DIFICULDADES[i].botao, botoesDificuldade[i]);
+    mostraQuadro();
+    FilaEventos fila_eventos = novaFilaMouse();
+    int voltar = 0;
+    aguarda(fila_eventos, [&](int x, int y) {
+        for (const Dificuldade& nivel : DIFICULDADES) {
+            if (nivel.botao.alvo.contem(x, y)) {
+                tempo = nivel.tempo;
+                voltar = 1;
+                break;
+            }
+        }
+        return false;
+    }, voltar);
+    fila_eventos.reset();
+
+    // Loading: balls are never cleared, so they add up to a growing bar.
+    Imagem loading = carregaImagem(arquivo::LOADING);
+    desenha(loading, ORIGEM);
+    mostraQuadro();
+    Imagem loading_ball = carregaImagem(arquivo::LOADING_BOLA);
+    for (int x = BOLA_X_INICIAL + 1; x <= BOLA_X_FINAL; ++x) {
+        mostraQuadro();
+        desenha(loading_ball, {static_cast<float>(x), static_cast<float>(BOLA_Y)});
+        mostraQuadro();
+        al_rest(PASSO_BOLA);
+    }
+
+    // Countdown over the board.
+    go.desenhaNovoJogo(acerto, ponto_recorde);
+    al_rest(PAUSA_CONTAGEM);
+    Som contagem = carregaSom(arquivo::SOM_CONTAGEM);
+    Fonte fonte_contagem = carregaFonte(arquivo::FONTE, TAMANHO_CONTAGEM);
+    for (int contador = CONTAGEM_INICIAL; contador != 0;) {
+        mostraQuadro();
+        go.desenhaNovoJogo(acerto, ponto_recorde);
+        escreveNumero(fonte_contagem, al_map_rgb(0, 255, 0), POSICAO_CONTAGEM, ALLEGRO_ALIGN_CENTRE,
+                      contador);
+        mostraQuadro();
+        toca(contagem, 1.0f);
+        --contador;
+        al_rest(INTERVALO_CONTAGEM);
+    }
+    go.desenhaNovoJogo(acerto, ponto_recorde);
+
+    // From here every click waits in the game's queue until a wait or the
+    // drain after a round reads it.
+    fila_eventos = novaFilaMouse();
+    for (;;) {
+        mostraQuadro();
+        ++rodada;
+        // All slots used: the game ends as a completed one, record kept.
+        if (sequencia.cheia()) return false;
+        srand(time(NULL));
+        const int numero_cor = rand() % 4;
+        sequencia.insereElemento(numero_cor);
+        if (rodada % 5 == 0) sequencia.retiraElemento();
+        al_rest(PAUSA_RODADA);
+        if (!sequencia.imprime(acerto, ponto_recorde, tempo)) return false;
+
+        for (int a = sequencia.getPrimeiro(); a <= sequencia.getUltimo(); ++a) {
+            Som sons[4];
+            for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
+            Som sound_gameover = carregaSom(arquivo::SOM_GAMEOVER);
+
+            // Wait for a release on the back button or on a pad.
+            mostraQuadro();
+            int opcao = 0;
+            int valor = -1;
+            aguarda(fila_eventos, [&](int x, int y) {
+                if (noVoltar(x, y)) return true;
+                for (int cor : ORDEM_PADS) {
+                    if (PADS[cor].alvo.contem(x, y)) {
+                        valor = cor;
+                        opcao = 1;
+                        return true;
+                    }
+                }
+                return false;
+            }, opcao);
+            if (opcao == 0) return false;
+
+            const Pad& pad = PADS[valor];
+            desenha(claro, pad.luz);
+            mostraQuadro();
+            toca(sons[valor], pad.ganho);
+            al_rest(tempo);
+            go.desenhaNovoJogo(acerto, ponto_recorde);
+            sons[valor].reset();
+            // Clicks made while the pad was lit are dropped with the queue.
+            fila_eventos.reset();
+            fila_eventos = novaFilaMouse();
+
+            if (sequencia.getElemento(a) != valor) {
+                desenha(img_gameover, GAMEOVER);
+                mostraQuadro();
+                toca(sound_gameover, 1.0f);
+                al_rest(TEMPO_GAMEOVER);
+                return false;
+            }
+            ++acerto;
+            if (acerto > ponto_recorde) {
+                ponto_recorde = acerto;
+                salvaRecorde(ponto_recorde);
+            }
+            go.desenhaNovoJogo(acerto, ponto_recorde);
+        }
+
+        if (esvazia(fila_eventos, noVoltar)) return false;
+    }
+}

@@ -1,0 +1,71 @@
+#include "Recursos.h"
+
+#include <allegro5/allegro_ttf.h>
+
+void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
+void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
+void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
+void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
+void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
+
+Imagem carregaImagem(const char* arquivo) { return Imagem(al_load_bitmap(arquivo)); }
+
+Som carregaSom(const char* arquivo) {
+    // Without a sound device nothing could play it anyway.
+    if (!al_is_audio_installed()) return nullptr;
+    return Som(al_load_sample(arquivo));
+}
+
+Fonte carregaFonte(const char* arquivo, int tamanho) { return Fonte(al_load_font(arquivo, tamanho, 0)); }
+
+FilaEventos novaFilaMouse() {
+    FilaEventos fila(al_create_event_queue());
+    ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();
+    if (fila && mouse) al_register_event_source(fila.get(), mouse);
+    return fila;
+}
+
+void desenha(const Imagem& imagem, tabuleiro::Ponto onde) {
+    if (imagem) al_draw_bitmap(imagem.get(), onde.x, onde.y, 0);
+}
+
+void desenha(const tabuleiro::Botao& botao, const Imagem& imagem) { desenha(imagem, botao.desenho); }
+
+void toca(const Som& som, float ganho) {
+    if (som) al_play_sample(som.get(), ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
+}
+
+bool tocaEmLaco(const Som& som, ALLEGRO_SAMPLE_ID* id) {
+    return som && al_play_sample(som.get(), 1.0f, 0.0f, 1.0f, ALLEGRO_PLAYMODE_LOOP, id);
+}
+
+void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
+             const char* texto) {
+    if (fonte) al_draw_text(fonte.get(), cor, onde.x, onde.y, alinhamento, texto);
+}
+
+void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
+                   int numero) {
+    if (fonte) al_draw_textf(fonte.get(), cor, onde.x, onde.y, alinhamento, "%d", numero);
+}
+
+void mostraQuadro() {
+    ALLEGRO_DISPLAY* tela = al_get_current_display();
+    ALLEGRO_BITMAP* quadro = al_get_target_bitmap();
+    if (tela && quadro && quadro != al_get_backbuffer(tela)) {
+        al_set_target_backbuffer(tela);
+        al_draw_bitmap(quadro, 0, 0, 0);
+        al_flip_display();
+        al_set_target_bitmap(quadro);
+    } else {
+        al_flip_display();
+    }
+}
+
+void aguardaQuadro(FilaEventos& fila) {
+    constexpr double QUADRO = 1.0 / 60.0;
+    if (fila)
+        al_wait_for_event_timed(fila.get(), nullptr, QUADRO);
+    else
+        al_rest(QUADRO);
+}

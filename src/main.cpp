@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "Interface.h"
+
+int main() {
+    Interface go;
+    return go.janela() ? 0 : 1;
+}
