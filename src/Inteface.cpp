@@ -70,14 +70,13 @@ bool Interface::janela() {
     al_set_window_title(tela.get(), "CROMAVEL");
     if (icone) al_set_display_icon(tela.get(), icone.get());
 
-    // Screens draw over the last frame. Drawing into a frame of our own and
-    // copying it at each flip keeps that true on displays that discard the
-    // back buffer when flipping.
-    Imagem quadro(al_create_bitmap(LARGURA, ALTURA));
-    if (quadro) {
-        al_set_target_bitmap(quadro.get());
-        al_clear_to_color(al_map_rgb(0, 0, 0));
-    }
+    // Screens draw over the last frame. Where a flip does not keep the back
+    // buffer, they draw into a frame of our own, copied to the window at each
+    // flip (a copy that costs a fifth of a core when waiting, so only then).
+    Imagem quadro;
+    if (!quadroSobreviveAoFlip(tela.get())) quadro.reset(al_create_bitmap(LARGURA, ALTURA));
+    if (quadro) al_set_target_bitmap(quadro.get());
+    al_clear_to_color(al_map_rgb(0, 0, 0));
 
     go.inicio();
 

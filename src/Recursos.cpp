@@ -62,6 +62,19 @@ void mostraQuadro() {
     }
 }
 
+bool quadroSobreviveAoFlip(ALLEGRO_DISPLAY* tela) {
+    // Two different frames in a row: a display that swaps or discards its
+    // buffers shows the older one, or anything, where the newer one should be.
+    al_set_target_backbuffer(tela);
+    al_clear_to_color(al_map_rgb(0, 0, 255));
+    al_flip_display();
+    al_clear_to_color(al_map_rgb(255, 0, 0));
+    al_flip_display();
+    unsigned char r, g, b;
+    al_unmap_rgb(al_get_pixel(al_get_backbuffer(tela), 0, 0), &r, &g, &b);
+    return r == 255 && g == 0 && b == 0;
+}
+
 void aguardaQuadro(FilaEventos& fila) {
     constexpr double QUADRO = 1.0 / 60.0;
     if (fila)

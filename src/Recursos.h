@@ -51,6 +51,9 @@ void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde,
 // nothing depends on the back buffer surviving a flip.
 void mostraQuadro();
 
+// Whether the back buffer still holds what was drawn after a flip.
+bool quadroSobreviveAoFlip(ALLEGRO_DISPLAY* tela);
+
 // Takes the queued events oldest first and hands each mouse-button release
 // to `solta(x, y)`; stops early, returning true, when `solta` returns true.
 // The queue is read through its owner, as a handler may replace it.
