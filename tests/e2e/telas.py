@@ -1,0 +1,188 @@
+"""What the player sees of CROMAVEL: where things are drawn, where clicks
+land, and how to tell the screens apart in a screenshot.
+
+Layout values are the game's published ones (window coordinates, inclusive
+hit rectangles); references are built from the very data files the game
+loads, so generated pictures can change without touching the tests.
+"""
+
+import rig
+
+# Hit rectangles (x0, y0, x1, y1), inclusive, and where pictures are drawn.
+NOVO_JOGO = (155, 288, 346, 320)
+REGRAS = (155, 365, 320, 402)
+SAIR = (155, 441, 247, 479)
+REINICIAR = (7, 563, 160, 596)
+VOLTAR = (605, 547, 787, 590)
+
+MENU_LAYERS = [("images/fundo1.jpg", 0, 0), ("images/novoJogo.png", 150, 280),
+               ("images/regras.png", 150, 350), ("images/sair.png", 150, 437),
+               ("images/reiniciarrecorde.png", 5, 560)]
+REGRAS_LAYERS = [("images/regras_fundo.jpg", 0, 0), ("images/voltar.png", 600, 540)]
+DIFICULDADE_LAYERS = [("images/fundo1.jpg", 0, 0), ("images/facil.png", 150, 270),
+                      ("images/medio.png", 150, 340), ("images/dificil.png", 150, 410)]
+FACIL = (152, 273, 276, 297)
+MEDIO = (152, 340, 276, 370)
+DIFICIL = (152, 410, 295, 450)
+
+
+class Pad:
+    def __init__(self, cor, nome, x, y, freq):
+        self.cor, self.nome, self.freq = cor, nome, freq
+        self.rect = (x, y, x + 132, y + 124)  # 133 x 125, inclusive
+        self.x, self.y = x, y
+        self.imagem = "images/%s.png" % nome
+
+    @property
+    def centre(self):
+        return ((self.rect[0] + self.rect[2]) // 2, (self.rect[1] + self.rect[3]) // 2)
+
+    @property
+    def probe(self):
+        """A 40 x 40 patch in the pad's left half: clear of the countdown
+        digits, which are centred at x 400 and overlap the right pads."""
+        return (self.x + 12, self.y + 42, 40, 40)
+
+
+# Colour number -> pad.
+PADS = {
+    0: Pad(0, "azul", 270, 250, 209.0),
+    1: Pad(1, "amarelo", 115, 250, 252.0),
+    2: Pad(2, "verde", 115, 103, 415.0),
+    3: Pad(3, "vermelho", 270, 103, 310.0),
+}
+PAD_FREQS = [p.freq for p in PADS.values()]
+GAMEOVER_FREQ = 42.0
+
+TABULEIRO_LAYERS = ([("images/fundoNovoJogo.jpg", 0, 0), ("images/voltar.png", 600, 540)]
+                    + [(p.imagem, p.x, p.y) for p in PADS.values()])
+GAMEOVER_AT = (100, 200)
+
+# Areas of the board that nothing but the countdown draws on (right of the
+# pads, under the digits' centre line) and that the score never touches.
+CONTAGEM_AREA = (405, 160, 60, 200)
+
+
+def inside(rect):
+    """A point well inside a hit rectangle."""
+    return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
+
+
+def reference(r, layers, extra=()):
+    """The expected picture for `layers` (+ `extra`) using r's data files.
+    A file the run did not leave out on purpose must exist: a reference
+    built without it would pass against a blank window."""
+    layers = list(layers) + list(extra)
+    for f, _, _ in layers:
+        if f not in r.remove and not r.exists(f):
+            raise AssertionError("data file %s is missing from %s" % (f, r.data))
+    return rig.composite([(r.path(f), x, y) for f, x, y in layers])
+
+
+def patch_grid(rect, size=24, step=3):
+    """Patches of `size` px tiling `rect` (x, y, w, h) every `step` sizes."""
+    x, y, w, h = rect
+    return [(xx, yy, size, size) for yy in range(y, y + h - size + 1, size * step)
+            for xx in range(x, x + w - size + 1, size * step)]
+
+
+class Screen:
+    """A named expected picture and the patches that must match it."""
+
+    def __init__(self, name, ref, patches, tol=6.0):
+        self.name, self.ref, self.patches, self.tol = name, ref, patches, tol
+
+    def worst(self, shot):
+        """The largest patch difference and its patch."""
+        return max((shot.diff(self.ref, p, step=2), p) for p in self.patches)
+
+    def __call__(self, shot):
+        return self.worst(shot)[0] <= self.tol
+
+    def explain(self, shot):
+        d, p = self.worst(shot)
+        return "%s: worst patch %s differs by %.1f (tolerance %.1f)" % (self.name, p, d, self.tol)
+
+
+def _with_pictures(r, layers, always):
+    """Patches over each picture of `layers` that exists, plus `always`."""
+    patches = list(always)
+    for f, x, y in layers[1:]:
+        if r.exists(f):
+            pic = rig.decode(r.path(f))
+            w, h = pic.width, pic.height
+            patches.append((x + w // 4, y + h // 4, max(4, w // 2), max(4, h // 2)))
+    return patches
+
+
+BACKGROUND_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (600, 300, 40, 40),
+                      (450, 480, 40, 40)]
+
+
+def menu(r):
+    ref = reference(r, MENU_LAYERS)
+    return Screen("the menu", ref, _with_pictures(r, MENU_LAYERS, BACKGROUND_PATCHES))
+
+
+def regras(r):
+    ref = reference(r, REGRAS_LAYERS)
+    return Screen("the rules", ref, _with_pictures(r, REGRAS_LAYERS, BACKGROUND_PATCHES))
+
+
+def dificuldade(r):
+    ref = reference(r, DIFICULDADE_LAYERS)
+    return Screen("the difficulty choice", ref,
+                  _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES))
+
+
+def tabuleiro(r):
+    """The plain board: no light, no countdown digit (score panel ignored)."""
+    ref = reference(r, TABULEIRO_LAYERS)
+    patches = [p.probe for p in PADS.values()] + [CONTAGEM_AREA, (20, 300, 60, 60),
+                                                 (650, 555, 60, 25)]
+    return Screen("the plain board", ref, patches)
+
+
+def gameover(r):
+    """The game-over picture over the board."""
+    pic = rig.decode(r.path("images/gameover.jpg"))
+    ref = reference(r, TABULEIRO_LAYERS, [("images/gameover.jpg",) + GAMEOVER_AT])
+    x, y = GAMEOVER_AT
+    patches = [(x + pic.width * i // 5, y + pic.height * j // 4, 24, 24)
+               for i in range(1, 5) for j in range(1, 4)]
+    return Screen("the game-over picture", ref, patches, tol=10.0)
+
+
+def countdown_pixels(shot):
+    """Count of bright green (countdown digit) pixels in the digits' area,
+    sampled every 3 px, and a coarse signature of their shape."""
+    x0, y0, x1, y1 = 300, 140, 500, 420
+    hits, sig = 0, []
+    for y in range(y0, y1, 3):
+        for x in range(x0, x1, 3):
+            r, g, b = shot.pixel(x, y)
+            if g > 180 and r < 120 and b < 120:
+                hits += 1
+                sig.append((x // 15, y // 15))
+    return hits, frozenset(sig)
+
+
+class Lights:
+    """Tells which pads are lit: each pad's probe brightness against a
+    threshold halfway between its unlit and lit look, both composed from
+    the game's own pictures (the light is images/claro.png over the pad)."""
+
+    def __init__(self, r):
+        board = reference(r, TABULEIRO_LAYERS)
+        self.unlit, self.threshold = {}, {}
+        for cor, p in PADS.items():
+            lit = reference(r, TABULEIRO_LAYERS, [("images/claro.png", p.x, p.y)])
+            off, on = board.brightness(*p.probe), lit.brightness(*p.probe)
+            if on - off < 6:
+                raise AssertionError("the light over the %s pad hardly shows: brightness %.1f -> "
+                                     "%.1f" % (p.nome, off, on))
+            self.unlit[cor], self.threshold[cor] = off, (off + on) / 2
+
+    def lit(self, shot):
+        return frozenset(c for c, p in PADS.items()
+                         if shot.brightness(*p.probe, step=2) > self.threshold[c])
