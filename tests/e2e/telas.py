@@ -6,6 +6,8 @@ hit rectangles); references are built from the very data files the game
 loads, so generated pictures can change without touching the tests.
 """
 
+import time
+
 import rig
 
 # Hit rectangles (x0, y0, x1, y1), inclusive, and where pictures are drawn.
@@ -186,3 +188,39 @@ class Lights:
     def lit(self, shot):
         return frozenset(c for c, p in PADS.items()
                          if shot.brightness(*p.probe, step=2) > self.threshold[c])
+
+
+def watch(r, lights, until, timeout, what):
+    """Takes screenshots until until(seen) holds, `seen` being the lit-pad
+    set of each shot so far, in order; returns `seen`. Fails after
+    `timeout` seconds."""
+    seen, deadline = [], time.monotonic() + timeout
+    while not until(seen):
+        if time.monotonic() >= deadline:
+            r.fail("timed out after %.0f s watching %s; flashes seen: %s"
+                   % (timeout, what, flashes(seen)))
+        seen.append(lights.lit(r.screenshot()))
+    return seen
+
+
+def flashes(seen):
+    """Collapses per-shot lit sets into flashes: a flash starts when a lit
+    set appears after a dark shot or replaces a different lit set."""
+    out, prev = [], frozenset()
+    for lit in seen:
+        if lit and lit != prev:
+            out.append(lit)
+        prev = lit
+    return out
+
+
+def tones(samples, start=0, threshold=300.0):
+    """The pad tone of each non-silent stretch from `start` on: a list of
+    (colour or None, stretch length in s, strength of that tone)."""
+    out = []
+    for a, b in rig.segments(samples[start:], threshold):
+        best = rig.strongest(samples, PAD_FREQS, start + a, start + b)
+        strength = rig.tone_strength(samples, best, start + a, start + b)
+        cor = next(c for c, p in PADS.items() if p.freq == best) if strength > 0.3 else None
+        out.append((cor, (b - a) / rig.RATE, strength))
+    return out
