@@ -20,6 +20,7 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Recursos.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -41,13 +42,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     al_set_window_title(tela, "CROMAVEL");
-    // As the game does: everything is drawn into a frame bitmap that each
-    // flip copies to the window.
-    ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
-    if (quadro) {
-        al_set_target_bitmap(quadro);
-        al_clear_to_color(al_map_rgb(0, 0, 0));
-    }
+    // As the game does (Interface::janela): where a flip loses the back
+    // buffer, screens draw into a frame bitmap that each flip copies.
+    ALLEGRO_BITMAP* quadro = nullptr;
+    if (!quadroSobreviveAoFlip(tela)) quadro = al_create_bitmap(800, 600);
+    if (quadro) al_set_target_bitmap(quadro);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
     if (!al_install_audio() || !al_init_acodec_addon() || !al_reserve_samples(1))
         std::fprintf(stderr, "reproducao: no sound\n");
 
