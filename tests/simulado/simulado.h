@@ -1,0 +1,203 @@
+// The simulated Allegro: test-side controls. Test binaries link this library
+// instead of the real Allegro, so the game's screens run on a virtual clock,
+// read scripted mouse events, and leave a log of every call to assert on.
+//
+// Rules a test can rely on:
+// - Nothing touches the disk, a window or a sound card (unless usaDisco).
+// - Time moves only through al_rest, al_flip_display (PASSO_QUADRO each),
+//   al_wait_for_event(_timed) and an open message box (caixaDemora).
+// - A scripted event is delivered at the first Allegro call made when the
+//   clock is at or past its time (or while a wait moves the clock past it),
+//   into every queue registered to its source at that moment. So script
+//   events after the moment the screen's queue exists: sim::agora() + d.
+// - Misuse that real Allegro would crash or assert on (NULL, released or
+//   unknown handles, drawing with no target, reserving samples without audio)
+//   is recorded in erros() instead; a test expects it to stay empty. NULL is
+//   accepted only where the manual allows it: al_destroy_bitmap,
+//   al_destroy_font, al_set_target_bitmap, and the display and buttons of
+//   al_show_native_message_box. Destroying a NULL sample, queue or display
+//   is misuse, as the manual promises nothing for those.
+// - Before any display the back buffer still exists and is the target, so a
+//   screen can draw and flip without one; al_get_current_display stays NULL.
+// - A runaway screen throws std::runtime_error (clock past limiteTempo, a
+//   wait nothing will ever satisfy, too many calls with the clock stopped,
+//   an oversized log) so it fails its own test instead of hanging.
+#ifndef CROMAVEL_SIMULADO_H
+#define CROMAVEL_SIMULADO_H
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Seconds each al_flip_display takes on the virtual clock.
+constexpr double PASSO_QUADRO = 0.001;
+// Gap between the press and the release of clique().
+constexpr double DURACAO_CLIQUE = 0.01;
+// Back buffer size while no display exists.
+constexpr int LARGURA_PADRAO = 800;
+constexpr int ALTURA_PADRAO = 600;
+// Size of a loaded image whose size is neither declared nor read from disk.
+constexpr int LADO_PADRAO_IMAGEM = 64;
+// Default guards against runaway screens.
+constexpr double LIMITE_TEMPO_PADRAO = 100000.0;
+constexpr long LIMITE_CHAMADAS_PADRAO = 1000000;
+constexpr size_t LIMITE_REGISTRO = 1000000;
+
+// Kinds of handle the library hands out.
+enum class Especie { IMAGEM, SOM, FONTE, FILA, TELA };
+
+// What a log record is about; which fields matter is listed per kind.
+enum class Tipo {
+    INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "primitivas" "dialogo" "mouse" "audio" "acodec"; sucesso
+    DESINSTALA,   // arquivo = "sistema" or "audio"
+    CARGA,        // load or create: especie, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho (fonts), flags
+    LIBERA,       // release: especie, arquivo, alca
+    ALVO,         // target set: alca = bitmap (null allowed), naTela
+    LIMPA,        // al_clear_to_color: cor, alvo, naTela
+    DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, flags, alvo, naTela
+    TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
+    MOSTRA,       // al_flip_display
+    PAUSA,        // al_rest: segundos
+    ESPERA,       // al_wait_for_event(_timed): alca = queue, segundos (-1 when untimed), sucesso = an event came
+    REGISTRA,     // al_register_event_source: alca = queue, alvo = source
+    DESREGISTRA,  // al_unregister_event_source: alca = queue, alvo = source
+    RESERVA,      // al_reserve_samples: quantidade, sucesso
+    TOQUE,        // al_play_sample: arquivo, alca = sample, ganho, pan, velocidade, modo, comId, sucesso
+    PARA,         // al_stop_sample: arquivo, alca = sample, sucesso = it was still sounding
+    CAIXA,        // al_show_native_message_box: alvo = display, titulo, cabecalho, texto, botoes, comBotoes, flags, quantidade = answer
+    TITULO,       // al_set_window_title: alvo = display, texto
+    ICONE,        // al_set_display_icon: alvo = display, alca = bitmap, arquivo
+    CURSOR,       // al_set_system_mouse_cursor: alvo = display, quantidade = cursor id
+};
+
+// A colour as 0-255 ints.
+struct Cor {
+    int r = 0, g = 0, b = 0, a = 255;
+};
+bool operator==(const Cor& a, const Cor& b);
+inline bool operator!=(const Cor& a, const Cor& b) { return !(a == b); }
+Cor cor(ALLEGRO_COLOR c);
+
+// One call. Also the item type of the screen model (LIMPA, DESENHO, TEXTO).
+struct Registro {
+    double t = 0;                  // virtual time of the call
+    Tipo tipo = Tipo::MOSTRA;
+    Especie especie = Especie::IMAGEM;
+    std::string arquivo;           // file of the bitmap/font/sample, or a subsystem name
+    const void* alca = nullptr;    // the handle the call is about
+    const void* alvo = nullptr;    // where it goes: target bitmap, display, or event source
+    bool naTela = false;           // drawn on the back buffer rather than on a bitmap
+    float x = 0, y = 0;
+    int flags = 0;
+    int tamanho = 0;               // font size
+    int largura = 0, altura = 0;   // created bitmap or display
+    Cor cor;
+    std::string texto;             // text drawn, window title, message-box text
+    std::string titulo, cabecalho, botoes;
+    bool comBotoes = false;        // buttons was not NULL
+    float ganho = 0, pan = 0, velocidade = 0;
+    ALLEGRO_PLAYMODE modo = ALLEGRO_PLAYMODE_ONCE;
+    bool comId = false;            // play got a non-NULL id pointer
+    bool sucesso = true;
+    double segundos = 0;
+    int quantidade = 0;
+};
+std::string nome(Tipo tipo);
+std::string nome(Especie especie);
+std::string descreve(const Registro& r);
+std::ostream& operator<<(std::ostream& os, const Registro& r);
+inline void PrintTo(const Registro& r, std::ostream* os) { *os << r; }
+
+// A handle not yet released.
+struct Vivo {
+    Especie especie;
+    std::string arquivo;  // "" for a created bitmap
+    const void* alca;
+    bool criada;          // a created (not loaded) bitmap
+};
+
+// Fresh state: clock 0, empty log and script, no failures, no handles,
+// no display, nothing installed, back buffer as target. Call in SetUp.
+void reinicia();
+
+// Clock.
+double agora();                        // the virtual clock, in seconds
+void limiteTempo(double segundos);     // throw once the clock would pass this
+void limiteChamadas(long chamadas);    // throw after this many calls with the clock stopped
+
+// Scripted events; t is absolute virtual time.
+void pressiona(double t, int x, int y, int botao = 1);  // mouse button down
+void solta(double t, int x, int y, int botao = 1);      // mouse button up
+void clique(double t, int x, int y, int botao = 1);     // down at t, up at t + DURACAO_CLIQUE
+void move(double t, int x, int y);                      // mouse axes
+void evento(double t, ALLEGRO_EVENT ev);                // any event; source defaults to the mouse
+ALLEGRO_EVENT_SOURCE* fonteMouse();                     // the mouse source, installed or not
+size_t pendentes();                                     // scripted events not delivered yet
+
+// Log.
+const std::vector<Registro>& registro();  // every call, in order
+void limpaRegistro();
+std::vector<Registro> doTipo(Tipo tipo);
+std::vector<Registro> doTipo(const std::vector<Registro>& lista, Tipo tipo);
+std::vector<Registro> desenhos();  // DESENHO records
+std::vector<Registro> textos();    // TEXTO records
+std::vector<Registro> toques();    // TOQUE records
+std::vector<Registro> pausas();    // PAUSA records
+std::vector<std::string> arquivos(const std::vector<Registro>& lista);  // files of its DESENHO items
+std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts of its TEXTO items
+
+// Screen model: LIMPA/DESENHO/TEXTO items drawn since the target's last
+// clear. A created bitmap drawn onto another target brings its own items
+// (shifted by x, y), not an item of itself; one that covers the whole target
+// from (0,0), like a frame bitmap, replaces the target's items, and so does a
+// covering JPEG (opaque) image. A flip does not clear.
+std::vector<Registro> quadro();                       // back buffer now
+std::vector<Registro> mostrado();                     // back buffer at the last flip
+std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
+
+// Handle accounting.
+const std::vector<std::string>& erros();              // misuse, in order
+std::vector<Vivo> vivos(bool incluiTelaEQuadros = true);  // alive handles, oldest first
+int vivosDe(Especie especie);
+::testing::AssertionResult semErros();
+::testing::AssertionResult semVazamentos(bool incluiTelaEQuadros = true);
+
+// Failure injection (each stays until reinicia; pass false to undo).
+void falhaArquivo(const std::string& arquivo, bool falha = true);  // that load returns NULL
+void falhaSistema(bool falha = true);     // al_install_system false
+void falhaTela(bool falha = true);        // al_create_display NULL
+void falhaAudio(bool falha = true);       // al_install_audio false
+void falhaReserva(bool falha = true);     // al_reserve_samples false
+void falhaMouse(bool falha = true);       // al_install_mouse false
+void falhaFila(bool falha = true);        // al_create_event_queue NULL
+void falhaCriaImagem(bool falha = true);  // al_create_bitmap NULL
+// Loads succeed only for files present relative to the cwd; image sizes
+// are read from PNG/JPEG headers.
+void usaDisco(bool usa);
+void tamanho(const std::string& arquivo, int largura, int altura);  // size of a loaded image
+
+// Audio.
+void duracao(const std::string& arquivo, double segundos);  // play length at speed 1 (default 0)
+std::vector<std::string> soando();  // files sounding now, oldest first
+
+// Message box.
+void caixaDemora(double segundos);  // clock advance while a box is open
+void caixaResposta(int resposta);   // what it returns (default 1)
+
+// Base fixture: fresh state before, no misuse after.
+class Teste : public ::testing::Test {
+protected:
+    void SetUp() override { reinicia(); }
+    void TearDown() override { EXPECT_TRUE(semErros()); }
+};
+
+}  // namespace sim
+
+#endif
