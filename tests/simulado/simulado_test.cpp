@@ -1,0 +1,372 @@
+// Self-test of the simulated Allegro: the rig every screen test stands on.
+#include "simulado.h"
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_native_dialog.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::Tipo;
+
+class Simulado : public ::testing::Test {
+protected:
+    void SetUp() override { sim::reinicia(); }
+};
+
+ALLEGRO_EVENT_QUEUE* filaDoMouse() {
+    ALLEGRO_EVENT_QUEUE* fila = al_create_event_queue();
+    al_register_event_source(fila, al_get_mouse_event_source());
+    return fila;
+}
+
+std::vector<ALLEGRO_EVENT> esvazia(ALLEGRO_EVENT_QUEUE* fila) {
+    std::vector<ALLEGRO_EVENT> lidos;
+    ALLEGRO_EVENT ev;
+    while (al_get_next_event(fila, &ev)) lidos.push_back(ev);
+    return lidos;
+}
+
+TEST_F(Simulado, EventoChegaSoAsFilasRegistradasNoSeuInstante) {
+    EXPECT_EQ(al_get_mouse_event_source(), nullptr);  // mouse not installed yet
+    ASSERT_TRUE(al_install_mouse());
+    ASSERT_NE(al_get_mouse_event_source(), nullptr);
+
+    ALLEGRO_EVENT_QUEUE* antes = filaDoMouse();
+    ALLEGRO_EVENT_QUEUE* destruida = filaDoMouse();
+    ALLEGRO_EVENT_QUEUE* semMouse = al_create_event_queue();
+    sim::clique(1.0, 30, 40, 2);
+    sim::move(1.0, 31, 41);  // same time as the press: script order holds
+    sim::pressiona(5.0, 7, 8);
+    al_destroy_event_queue(destruida);
+
+    al_rest(0.5);
+    EXPECT_TRUE(al_is_event_queue_empty(antes)) << "nothing is due before t=1";
+    al_rest(1.0);
+    ALLEGRO_EVENT_QUEUE* depois = filaDoMouse();
+    EXPECT_TRUE(al_is_event_queue_empty(depois)) << "a later queue never sees an earlier event";
+    EXPECT_TRUE(al_is_event_queue_empty(semMouse));
+
+    std::vector<ALLEGRO_EVENT> lidos = esvazia(antes);
+    ASSERT_EQ(lidos.size(), 3u);
+    const ALLEGRO_EVENT_TYPE ordem[] = {ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, ALLEGRO_EVENT_MOUSE_AXES,
+                                        ALLEGRO_EVENT_MOUSE_BUTTON_UP};
+    const double instantes[] = {1.0, 1.0, 1.0 + sim::DURACAO_CLIQUE};
+    for (size_t i = 0; i < lidos.size(); ++i) {
+        EXPECT_EQ(lidos[i].type, ordem[i]) << i;
+        EXPECT_DOUBLE_EQ(lidos[i].any.timestamp, instantes[i]) << i;
+        EXPECT_EQ(lidos[i].any.source, al_get_mouse_event_source()) << i;
+    }
+    EXPECT_EQ(lidos[0].mouse.x, 30);
+    EXPECT_EQ(lidos[0].mouse.y, 40);
+    EXPECT_EQ(lidos[0].mouse.button, 2u);
+
+    // Both live queues get the later press; an unregistered source loses it.
+    al_unregister_event_source(depois, al_get_mouse_event_source());
+    al_rest(10);
+    EXPECT_EQ(esvazia(antes).size(), 1u);
+    EXPECT_TRUE(esvazia(depois).empty());
+    EXPECT_EQ(sim::pendentes(), 0u);
+
+    // An event already due reaches the queue at the next call, with no wait.
+    sim::solta(sim::agora(), 9, 9);
+    EXPECT_FALSE(al_is_event_queue_empty(antes));
+
+    al_destroy_event_queue(antes);
+    al_destroy_event_queue(depois);
+    al_destroy_event_queue(semMouse);
+    EXPECT_TRUE(sim::semErros());
+    EXPECT_TRUE(sim::semVazamentos());
+}
+
+TEST_F(Simulado, RelogioAndaSoPorPausaQuadroEEspera) {
+    al_install_mouse();
+    ALLEGRO_EVENT_QUEUE* fila = filaDoMouse();
+    ALLEGRO_EVENT outro = {};
+    ALLEGRO_EVENT_SOURCE alheia = {};
+    outro.any.type = 1024;
+    outro.any.source = &alheia;
+    sim::evento(3.0, outro);  // never reaches `fila`
+    sim::clique(5.0, 1, 1);
+    ALLEGRO_EVENT ev;
+
+    struct Passo {
+        const char* nome;
+        std::function<bool()> faz;  // what a wait returned, true otherwise
+        double relogio;
+        bool resultado;
+    } passos[] = {
+        {"al_get_time", [] { return al_get_time() == 0.0; }, 0.0, true},
+        {"al_rest", [] { al_rest(0.25); return true; }, 0.25, true},
+        {"al_flip_display", [] { al_flip_display(); return true; }, 0.25 + sim::PASSO_QUADRO, true},
+        {"timed wait runs out", [&] { return al_wait_for_event_timed(fila, &ev, 1.0f); },
+         1.25 + sim::PASSO_QUADRO, false},
+        {"timed wait ends at the press", [&] { return al_wait_for_event_timed(fila, &ev, 100.0f); }, 5.0, true},
+        {"queued release: no wait", [&] { al_rest(1); return al_wait_for_event_timed(fila, &ev, 9.0f); }, 6.0, true},
+    };
+    for (const Passo& p : passos) {
+        EXPECT_EQ(p.faz(), p.resultado) << p.nome;
+        EXPECT_NEAR(sim::agora(), p.relogio, 1e-6) << p.nome;
+        EXPECT_NEAR(al_get_time(), sim::agora(), 1e-12) << p.nome;
+    }
+
+    sim::pressiona(8.0, 2, 2);
+    al_wait_for_event(fila, &ev);
+    EXPECT_EQ(sim::agora(), 8.0) << "an untimed wait jumps to the next event for its queue";
+    EXPECT_EQ(ev.type, ALLEGRO_EVENT_MOUSE_BUTTON_DOWN);
+
+    EXPECT_THROW(al_wait_for_event(fila, &ev), std::runtime_error) << "nothing left will ever come";
+    al_destroy_event_queue(fila);
+}
+
+TEST_F(Simulado, TelaQueNuncaTerminaFalhaEmVezDeTravar) {
+    sim::limiteTempo(60);
+    EXPECT_THROW(
+        {
+            for (;;) al_flip_display();
+        },
+        std::runtime_error);
+    EXPECT_LE(sim::agora(), 60.0);
+
+    sim::reinicia();
+    sim::limiteChamadas(1000);
+    ALLEGRO_EVENT_QUEUE* fila = al_create_event_queue();
+    EXPECT_THROW(
+        {
+            while (al_is_event_queue_empty(fila)) {
+            }
+        },
+        std::runtime_error);
+    al_destroy_event_queue(fila);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, MauUsoViraErroEVazamentoAparece) {
+    al_install_system(ALLEGRO_VERSION_INT, nullptr);
+    ALLEGRO_FONT* fonte = al_load_font("fonts/times.ttf", 25, 0);
+    ALLEGRO_SAMPLE* som = al_load_sample("sounds/azul.wav");
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> faz;
+        const char* trecho;  // expected in the one error it leaves
+    } casos[] = {
+        {"double release", [] { ALLEGRO_BITMAP* b = al_load_bitmap("a.png"); al_destroy_bitmap(b); al_destroy_bitmap(b); },
+         "after release"},
+        {"draw after release", [] { ALLEGRO_BITMAP* b = al_load_bitmap("a.png"); al_destroy_bitmap(b); al_draw_bitmap(b, 0, 0, 0); },
+         "after release"},
+        {"NULL draw", [] { al_draw_bitmap(nullptr, 0, 0, 0); }, "NULL bitmap"},
+        {"NULL font", [] { al_draw_text(nullptr, al_map_rgb(0, 0, 0), 0, 0, 0, "x"); }, "NULL font"},
+        {"NULL text", [&] { al_draw_text(fonte, al_map_rgb(0, 0, 0), 0, 0, 0, nullptr); }, "NULL text"},
+        {"NULL play", [] { al_play_sample(nullptr, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr); }, "NULL sample"},
+        {"NULL source", [] { ALLEGRO_EVENT_QUEUE* q = al_create_event_queue(); al_register_event_source(q, nullptr); al_destroy_event_queue(q); },
+         "NULL event source"},
+        {"NULL queue release", [] { al_destroy_event_queue(nullptr); }, "NULL event queue"},
+        {"reserve without audio", [] { al_reserve_samples(1); }, "audio is not installed"},
+        {"back buffer release", [] { al_destroy_bitmap(al_get_target_bitmap()); }, "back buffer"},
+        {"draw with no target", [] { ALLEGRO_BITMAP* b = al_create_bitmap(8, 8); al_set_target_bitmap(b); al_destroy_bitmap(b); al_clear_to_color(al_map_rgb(0, 0, 0)); },
+         "no target"},
+        {"failed play id", [&] { ALLEGRO_SAMPLE_ID id; al_play_sample(som, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, &id); al_stop_sample(&id); },
+         "failed"},
+    };
+    for (const Caso& c : casos) {
+        size_t antes = sim::erros().size();
+        c.faz();
+        ASSERT_GE(sim::erros().size(), antes + 1) << c.nome;
+        EXPECT_NE(sim::erros()[antes].find(c.trecho), std::string::npos) << c.nome << ": " << sim::erros()[antes];
+    }
+    sim::reinicia();
+
+    // What the manual allows is no error.
+    al_destroy_bitmap(nullptr);
+    al_destroy_font(nullptr);
+    al_set_target_bitmap(nullptr);
+    EXPECT_TRUE(sim::semErros());
+
+    ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+    ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
+    ALLEGRO_BITMAP* fundo = al_load_bitmap("images/fundo1.jpg");
+    ALLEGRO_FONT* f = al_load_font("fonts/times.ttf", 25, 0);
+    al_destroy_font(f);
+    EXPECT_FALSE(sim::semVazamentos());
+    std::vector<sim::Vivo> vivos = sim::vivos(false);
+    ASSERT_EQ(vivos.size(), 1u);
+    EXPECT_EQ(vivos[0].arquivo, "images/fundo1.jpg");
+    EXPECT_EQ(sim::vivos().size(), 3u);
+    EXPECT_EQ(sim::vivosDe(sim::Especie::IMAGEM), 2);
+    al_destroy_bitmap(fundo);
+    al_destroy_bitmap(quadro);
+    al_destroy_display(tela);
+    EXPECT_TRUE(sim::semVazamentos());
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, FalhasInjetadas) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> injeta;
+        std::function<bool()> funciona;
+    } casos[] = {
+        {"file", [] { sim::falhaArquivo("images/claro.png"); },
+         [] { ALLEGRO_BITMAP* b = al_load_bitmap("images/claro.png"); al_destroy_bitmap(b); return b != nullptr; }},
+        {"system", [] { sim::falhaSistema(); }, [] { return al_init(); }},
+        {"display", [] { sim::falhaTela(); }, [] { ALLEGRO_DISPLAY* d = al_create_display(800, 600); if (d) al_destroy_display(d); return d != nullptr; }},
+        {"audio", [] { sim::falhaAudio(); }, [] { return al_install_audio() && al_is_audio_installed(); }},
+        {"queue", [] { sim::falhaFila(); }, [] { ALLEGRO_EVENT_QUEUE* q = al_create_event_queue(); if (q) al_destroy_event_queue(q); return q != nullptr; }},
+        {"mouse", [] { sim::falhaMouse(); }, [] { return al_install_mouse() && al_get_mouse_event_source(); }},
+    };
+    for (const Caso& c : casos) {
+        sim::reinicia();
+        EXPECT_TRUE(c.funciona()) << c.nome << " works by default";
+        sim::reinicia();
+        c.injeta();
+        EXPECT_FALSE(c.funciona()) << c.nome << " fails when told to";
+        EXPECT_TRUE(sim::semErros()) << c.nome;
+    }
+
+    sim::reinicia();
+    sim::falhaArquivo("images/claro.png");
+    EXPECT_EQ(al_load_bitmap("images/claro.png"), nullptr);
+    ALLEGRO_BITMAP* outro = al_load_bitmap("images/escuro.png");
+    EXPECT_NE(outro, nullptr) << "only the named file fails";
+    al_destroy_bitmap(outro);
+    std::vector<sim::Registro> cargas = sim::doTipo(Tipo::CARGA);
+    ASSERT_EQ(cargas.size(), 2u);
+    EXPECT_FALSE(cargas[0].sucesso);
+    EXPECT_TRUE(cargas[1].sucesso);
+}
+
+TEST_F(Simulado, QuadroSegueOQueOJogoDesenhaViaImagemDeQuadro) {
+    ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+    ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
+    ALLEGRO_BITMAP* pad = al_load_bitmap("images/azul.png");
+    ALLEGRO_FONT* fonte = al_load_font("fonts/times.ttf", 25, 0);
+
+    al_set_target_bitmap(quadro);
+    al_clear_to_color(al_map_rgb(1, 2, 3));
+    al_draw_bitmap(pad, 270, 250, 0);
+    al_draw_textf(fonte, al_map_rgb(255, 255, 0), 750, 108, ALLEGRO_ALIGN_RIGHT, "%d pontos", 12);
+    al_set_target_backbuffer(tela);
+    al_draw_bitmap(quadro, 0, 0, 0);
+    al_flip_display();
+
+    std::vector<sim::Registro> visto = sim::mostrado();
+    ASSERT_EQ(visto.size(), 3u);
+    EXPECT_EQ(visto[0].tipo, Tipo::LIMPA);
+    EXPECT_EQ(visto[0].cor, (sim::Cor{1, 2, 3, 255}));
+    EXPECT_EQ(sim::arquivos(visto), std::vector<std::string>{"images/azul.png"});
+    EXPECT_EQ(sim::escritos(visto), std::vector<std::string>{"12 pontos"});
+    EXPECT_EQ(visto[2].cor, (sim::Cor{255, 255, 0, 255}));
+    EXPECT_EQ(visto[2].tamanho, 25);
+    EXPECT_EQ(visto[2].flags, ALLEGRO_ALIGN_RIGHT);
+
+    // Drawing into the frame changes the screen only once it is copied again.
+    al_set_target_bitmap(quadro);
+    al_draw_bitmap(pad, 0, 0, 0);
+    EXPECT_EQ(sim::quadro().size(), 3u);
+    EXPECT_EQ(sim::conteudo(quadro).size(), 4u);
+    al_set_target_backbuffer(tela);
+    al_draw_bitmap(quadro, 0, 0, 0);
+    EXPECT_EQ(sim::quadro().size(), 4u);
+    EXPECT_EQ(sim::mostrado().size(), 3u) << "the flip keeps what was shown";
+
+    // A covering JPEG hides what was under it; a PNG does not.
+    sim::tamanho("images/fundo1.jpg", 800, 600);
+    ALLEGRO_BITMAP* fundo = al_load_bitmap("images/fundo1.jpg");
+    al_draw_bitmap(pad, 5, 5, 0);
+    EXPECT_EQ(sim::quadro().size(), 5u);
+    al_draw_bitmap(fundo, 0, 0, 0);
+    EXPECT_EQ(sim::arquivos(sim::quadro()), std::vector<std::string>{"images/fundo1.jpg"});
+
+    al_destroy_bitmap(fundo);
+    al_destroy_font(fonte);
+    al_destroy_bitmap(pad);
+    al_destroy_bitmap(quadro);
+    al_destroy_display(tela);
+    EXPECT_TRUE(sim::semErros());
+    EXPECT_TRUE(sim::semVazamentos());
+}
+
+TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
+    al_install_audio();
+    al_reserve_samples(1);
+    sim::duracao("sounds/azul.wav", 0.5);
+    ALLEGRO_SAMPLE* musica = al_load_sample("sounds/fundo1.wav");
+    ALLEGRO_SAMPLE* azul = al_load_sample("sounds/azul.wav");
+    ALLEGRO_SAMPLE_ID id;
+
+    ASSERT_TRUE(al_play_sample(musica, 1, 0, 1, ALLEGRO_PLAYMODE_LOOP, &id));
+    al_rest(100);
+    EXPECT_FALSE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr)) << "the loop holds the instance";
+    al_stop_sample(&id);
+    EXPECT_TRUE(al_play_sample(azul, 2, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr));
+    EXPECT_EQ(sim::soando(), std::vector<std::string>{"sounds/azul.wav"});
+    al_rest(0.4);
+    EXPECT_FALSE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr)) << "still sounding";
+    al_rest(0.1);
+    EXPECT_TRUE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr));
+
+    std::vector<sim::Registro> toques = sim::toques();
+    ASSERT_EQ(toques.size(), 5u);
+    EXPECT_TRUE(toques[0].comId);
+    EXPECT_EQ(toques[0].modo, ALLEGRO_PLAYMODE_LOOP);
+    EXPECT_EQ(toques[2].ganho, 2.0f);
+    EXPECT_EQ(sim::doTipo(Tipo::PARA).size(), 1u);
+
+    al_destroy_sample(azul);
+    al_destroy_sample(musica);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, DiscoDizSeOArquivoExisteEOTamanhoDaImagem) {
+    std::string pasta = ::testing::TempDir();
+    const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0, 0, 0x01, 0x2C, 0, 0, 0, 0xC8};  // 300 x 200
+    const unsigned char jpg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11,
+                                 0x08, 0x02, 0x58, 0x03, 0x20, 0x03, 0, 0, 0, 0, 0, 0};  // 800 x 600
+    struct Caso {
+        std::string arquivo;
+        const unsigned char* bytes;
+        size_t n;
+        int largura, altura;
+    } casos[] = {{pasta + "sim_a.png", png, sizeof png, 300, 200}, {pasta + "sim_b.jpg", jpg, sizeof jpg, 800, 600}};
+    sim::usaDisco(true);
+    for (const Caso& c : casos) {
+        FILE* f = std::fopen(c.arquivo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes, 1, c.n, f);
+        std::fclose(f);
+        ALLEGRO_BITMAP* b = al_load_bitmap(c.arquivo.c_str());
+        ASSERT_NE(b, nullptr) << c.arquivo;
+        EXPECT_EQ(al_get_bitmap_width(b), c.largura) << c.arquivo;
+        EXPECT_EQ(al_get_bitmap_height(b), c.altura) << c.arquivo;
+        al_destroy_bitmap(b);
+        std::remove(c.arquivo.c_str());
+    }
+    EXPECT_EQ(al_load_bitmap((pasta + "sim_nao_existe.png").c_str()), nullptr);
+    EXPECT_EQ(al_load_sample((pasta + "sim_nao_existe.wav").c_str()), nullptr);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, CaixaDeMensagemFicaNoRegistroEDemora) {
+    sim::caixaDemora(3);
+    EXPECT_EQ(al_show_native_message_box(nullptr, "CROMAVEL", "Erro", "faltam arquivos", nullptr,
+                                         ALLEGRO_MESSAGEBOX_ERROR),
+              1);
+    EXPECT_EQ(sim::agora(), 3.0);
+    std::vector<sim::Registro> caixas = sim::doTipo(Tipo::CAIXA);
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, "CROMAVEL");
+    EXPECT_EQ(caixas[0].cabecalho, "Erro");
+    EXPECT_EQ(caixas[0].texto, "faltam arquivos");
+    EXPECT_FALSE(caixas[0].comBotoes);
+    EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_ERROR);
+    EXPECT_TRUE(sim::semErros());
+}
+
+}  // namespace
