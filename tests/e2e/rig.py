@@ -203,6 +203,43 @@ def segments(samples, threshold=300.0, window=441, min_gap=0.08, min_length=0.03
     return [(a, b) for a, b in merged if b - a >= min_length * RATE]
 
 
+def correlation(a, b):
+    """Pearson correlation of two equal-length sequences (0 if either is flat)."""
+    n = len(a)
+    ma, mb = sum(a) / n, sum(b) / n
+    sab = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    saa = sum((x - ma) ** 2 for x in a)
+    sbb = sum((y - mb) ** 2 for y in b)
+    return sab / math.sqrt(saa * sbb) if saa and sbb else 0.0
+
+
+def locate(recording, sound, start, end, seconds=1.0, block=220):
+    """Where the beginning of `sound` plays in recording[start:end]: the
+    first `seconds` of it are matched first by loudness envelope (blocks of
+    `block` samples), then sample by sample around the best envelope match,
+    over the loudest 50 ms of that beginning. Returns (index in recording,
+    sample correlation); a correlation near 1 means the sound plays there
+    from its first sample, at any gain."""
+    length = int(seconds * RATE) // block * block
+    ref_env = [rms(sound, i, i + block) for i in range(0, length, block)]
+    rec_env = [rms(recording, i, i + block) for i in range(start, end, block)]
+    if len(rec_env) < len(ref_env):
+        return None, 0.0
+    best = max(range(len(rec_env) - len(ref_env) + 1),
+               key=lambda lag: correlation(ref_env, rec_env[lag:lag + len(ref_env)]))
+    coarse = start + best * block
+    # The loudest 50 ms of the beginning, matched to the sample.
+    win = RATE // 20
+    loud = max(range(0, length - win + 1, block), key=lambda i: rms(sound, i, i + win))
+    piece = sound[loud:loud + win]
+    candidates = [c for c in range(coarse - block, coarse + block + 1)
+                  if c >= 0 and c + loud + win <= len(recording)]
+    if not candidates:
+        return None, 0.0
+    fine = max(candidates, key=lambda c: correlation(piece, recording[c + loud:c + loud + win]))
+    return fine, correlation(piece, recording[fine + loud:fine + loud + win])
+
+
 # ---------------------------------------------------------------- X helpers
 
 class _XClient(ctypes.Structure):

@@ -1,0 +1,142 @@
+"""One journey through the menu: its music, the rules and back, the record
+reset and its message box, the start of a new game (difficulty, loading,
+countdown) left with the back button, and leaving."""
+
+import time
+import unittest
+
+import rig
+import telas
+
+# Rows of the loading picture clear of the bar of balls (drawn at y 280).
+LOADING_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
+                   (20, 500, 40, 40)]
+
+
+class Menu(unittest.TestCase):
+
+    def music(self, r, since, what):
+        """The menu music is heard from its first sample, at about the file's
+        level, in the 3 s of recording after `since`."""
+        r.wait_audio(since + 4 * rig.RATE)
+        rec, music = r.audio(), self.music_file
+        at, corr = rig.locate(rec, music, since, since + 3 * rig.RATE)
+        self.assertIsNotNone(at, what)
+        self.assertGreater(corr, 0.9, "%s: the music's beginning is not heard (correlation %.2f)"
+                           % (what, corr))
+        n = min(len(music), 2 * rig.RATE)
+        ratio = rig.rms(rec, at, at + n) / rig.rms(music, 0, n)
+        self.assertTrue(0.25 <= ratio <= 1.5, "%s: music level %.2f of the file's" % (what, ratio))
+
+    def loading(self, r):
+        """Watches the loading picture until the board shows; returns the
+        rightmost bar pixel seen in each shot."""
+        ref = telas.reference(r, [("images/loading.jpg", 0, 0)])
+        ball = rig.decode(r.path("images/loading_ball.png"))
+        row = 280 + ball.height // 2
+        screen = telas.Screen("the loading picture", ref, LOADING_PATCHES)
+        r.wait_for(screen, 30, "the loading picture")
+        ends, deadline = [], time.monotonic() + 60
+        while time.monotonic() < deadline:
+            shot = r.screenshot()
+            if not screen(shot):
+                break
+            bar = [x for x in range(150, 620 + ball.width, 2)
+                   if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
+            ends.append(max(bar) if bar else 0)
+        return ends
+
+    def countdown(self, r):
+        """Watches the countdown; returns the distinct digit shapes seen in
+        order and the recording's length when the first one showed."""
+        shapes, first = [], None
+        r.wait_for(lambda s: telas.countdown_pixels(s)[0] > 20, 30, "the countdown")
+        board, deadline = telas.tabuleiro(r), time.monotonic() + 60
+        while time.monotonic() < deadline:
+            shot = r.screenshot()
+            hits, shape = telas.countdown_pixels(shot)
+            if hits > 20:
+                if first is None:
+                    first = r.audio_mark()
+                if not shapes or shapes[-1] != shape:
+                    shapes.append(shape)
+            elif board(shot):
+                return shapes, first
+        r.fail("the countdown did not end in the plain board; digits seen: %d" % len(shapes))
+
+    def test_menu_journey(self):
+        with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="7") as r:
+            self.music_file = rig.read_wav(r.path("sounds/fundo1.wav"))
+            menu = telas.menu(r)
+            r.wait_for(menu, 30, "the menu")
+            self.music(r, 0, "at start")
+
+            # Rules: a click where New game lies does nothing; back returns
+            # and the music starts again.
+            r.click(*telas.inside(telas.REGRAS))
+            rules = telas.regras(r)
+            r.wait_for(rules, 30, "the rules")
+            r.click(250, 300)
+            self.assertTrue(rules(r.screenshot()), "a click on the rules left them")
+            r.click(*telas.inside(telas.VOLTAR))
+            back = r.audio_mark()
+            shot = r.wait_for(menu, 30, "the menu after the rules")
+            self.music(r, back, "after the rules")
+
+            # Reset record: the warning box, music going on, the file at "0".
+            r.click(*telas.inside(telas.REINICIAR))
+            box = r.find_window("^Recorde Zerado$", 30)
+            self.assertIsNotNone(box, "no window titled 'Recorde Zerado'")
+            opened = r.audio_mark()
+            shot = r.screenshot(box)
+            tones = {shot.pixel(x, y) for x in range(0, shot.width, 4)
+                     for y in range(0, shot.height, 4)}
+            lum = [sum(p) / 3 for p in tones]
+            self.assertTrue(len(tones) > 4 and max(lum) - min(lum) > 100,
+                            "the message box looks blank")
+            r.wait_audio(opened + rig.RATE)
+            self.assertGreater(rig.rms(r.audio(), opened, opened + rig.RATE), 300,
+                               "the music stopped with the message box")
+            self.assertEqual(r.record(), "0")
+            r.key(box, "Return")
+            self.assertTrue(r.window_gone("^Recorde Zerado$", 30), "Return left the box open")
+            r.wait_for(menu, 30, "the menu after the box")
+            self.assertEqual(r.record(), "0")
+
+            # New game: difficulty, loading, countdown, the first playback;
+            # the back button while the game waits for a press.
+            r.click(*telas.inside(telas.NOVO_JOGO))
+            r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
+            r.click(*telas.inside(telas.FACIL))
+            ends = self.loading(r)
+            self.assertGreaterEqual(len(set(ends)), 3, "the loading bar: %s" % ends)
+            self.assertEqual(ends, sorted(ends), "the loading bar shrank: %s" % ends)
+            self.assertGreater(ends[-1] - ends[0], 150, "the loading bar hardly grew: %s" % ends)
+            shapes, ticks_from = self.countdown(r)
+            self.assertEqual(len(shapes), 5, "countdown digits seen: %d" % len(shapes))
+            lights = telas.Lights(r)
+            first = []
+
+            def until(seen):
+                if seen and seen[-1] and not first:
+                    first.append(r.audio_mark())
+                return telas.flashes(seen) and not seen[-1]
+
+            seen = telas.watch(r, lights, until, 30, "the first playback")
+            self.assertEqual(len(telas.flashes(seen)), 1, "round 1 lit %s" % telas.flashes(seen))
+            ticks = rig.segments(r.audio()[ticks_from - rig.RATE // 2:first[0] - rig.RATE // 2])
+            self.assertEqual(len(ticks), 5, "countdown ticks heard: %d" % len(ticks))
+            self.assertEqual(r.record(), "0")
+
+            r.click(*telas.inside(telas.VOLTAR))
+            back = r.audio_mark()
+            r.wait_for(menu, 30, "the menu after the back button")
+            self.music(r, back, "after the game")
+
+            r.click(*telas.inside(telas.SAIR))
+            self.assertEqual(r.wait_exit(30), 0)
+            self.assertFalse(r.group_alive(), "a process of the game outlived it")
+
+
+if __name__ == "__main__":
+    rig.main()
