@@ -96,6 +96,9 @@ struct Estado {
     std::set<std::string> falhos;
     std::map<std::string, double> duracoes;
     std::map<std::string, std::pair<int, int>> tamanhos;
+    std::map<std::string, sim::Cor> coresImagem;
+    bool trocaBuffers = false;
+    Itens outroBuffer;  // the other back buffer while flips swap
     double caixaDemora = 0;
     int caixaResposta = 1;
 
@@ -673,6 +676,9 @@ std::vector<std::string> soando() {
     return saida;
 }
 
+void trocaBuffers(bool troca) { e().trocaBuffers = troca; }
+void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
+
 void caixaDemora(double segundos) { e().caixaDemora = segundos; }
 void caixaResposta(int resposta) { e().caixaResposta = resposta; }
 
@@ -759,6 +765,7 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
         d->altura = h;
         e().tela = d;
         e().fundo->itens.reset();  // a new window starts blank
+        e().outroBuffer.reset();
         e().alvo = e().fundo;
     }
     r.alca = d;
@@ -868,6 +875,7 @@ void al_flip_display(void) {
     exigeSistema("al_flip_display");
     anota(novo(Tipo::MOSTRA));
     e().mostrado = e().fundo->itens;
+    if (e().trocaBuffers) std::swap(e().fundo->itens, e().outroBuffer);
     avancaPara(e().relogio + sim::PASSO_QUADRO);
 }
 
@@ -989,6 +997,8 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     r.alca = b;
     r.x = dx;
     r.y = dy;
+    r.largura = larguraDe(b);
+    r.altura = alturaDe(b);
     r.flags = flags;
     r.alvo = alvo;
     r.naTela = alvo->fundo;
@@ -1024,6 +1034,43 @@ ALLEGRO_COLOR al_map_rgba(unsigned char r, unsigned char g, unsigned char b, uns
 }
 ALLEGRO_COLOR al_map_rgb_f(float r, float g, float b) { return ALLEGRO_COLOR{r, g, b, 1.0f}; }
 ALLEGRO_COLOR al_map_rgba_f(float r, float g, float b, float a) { return ALLEGRO_COLOR{r, g, b, a}; }
+
+ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
+    chegada();
+    ALLEGRO_COLOR vazio{0, 0, 0, 0};
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_get_pixel");
+    if (!b || !b->itens) return vazio;
+    const std::vector<Registro>& itens = *b->itens;
+    for (auto it = itens.rbegin(); it != itens.rend(); ++it) {
+        sim::Cor c;
+        if (it->tipo == Tipo::LIMPA) {
+            c = it->cor;
+        } else if (it->tipo == Tipo::DESENHO && it->x <= x && x < it->x + it->largura && it->y <= y &&
+                   y < it->y + it->altura) {
+            auto cor = e().coresImagem.find(it->arquivo);
+            c = cor != e().coresImagem.end() ? cor->second
+                                             : sim::Cor{sim::CINZA_PADRAO, sim::CINZA_PADRAO, sim::CINZA_PADRAO, 255};
+            if (c.a == 0) continue;
+        } else {
+            continue;
+        }
+        return ALLEGRO_COLOR{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+    }
+    return vazio;
+}
+
+void al_unmap_rgba(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b, unsigned char* a) {
+    sim::Cor c = sim::cor(color);
+    *r = static_cast<unsigned char>(c.r);
+    *g = static_cast<unsigned char>(c.g);
+    *b = static_cast<unsigned char>(c.b);
+    *a = static_cast<unsigned char>(c.a);
+}
+
+void al_unmap_rgb(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b) {
+    unsigned char a;
+    al_unmap_rgba(color, r, g, b, &a);
+}
 
 void al_clear_to_color(ALLEGRO_COLOR color) {
     chegada();

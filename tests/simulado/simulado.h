@@ -45,8 +45,10 @@ constexpr int LARGURA_PADRAO = 800;
 constexpr int ALTURA_PADRAO = 600;
 // Size of a loaded image whose size is neither declared nor read from disk.
 constexpr int LADO_PADRAO_IMAGEM = 64;
+// Pixel colour of a loaded image that has none declared (see corDaImagem).
+constexpr int CINZA_PADRAO = 128;
 // Default guards against runaway screens.
-constexpr double LIMITE_TEMPO_PADRAO = 100000.0;
+constexpr double LIMITE_TEMPO_PADRAO = 3600.0;  // a virtual hour: more than any one game needs
 constexpr long LIMITE_CHAMADAS_PADRAO = 1000000;
 constexpr size_t LIMITE_REGISTRO = 1000000;
 
@@ -61,7 +63,7 @@ enum class Tipo {
     LIBERA,       // release: especie, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
-    DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, flags, alvo, naTela
+    DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
     MOSTRA,       // al_flip_display
     PAUSA,        // al_rest: segundos
@@ -157,10 +159,17 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts
 // clear. A created bitmap drawn onto another target brings its own items
 // (shifted by x, y), not an item of itself; one that covers the whole target
 // from (0,0), like a frame bitmap, replaces the target's items, and so does a
-// covering JPEG (opaque) image. A flip does not clear.
+// covering JPEG (opaque) image. By default a flip keeps the back buffer.
 std::vector<Registro> quadro();                       // back buffer now
 std::vector<Registro> mostrado();                     // back buffer at the last flip
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
+// Flips swap two back buffers, as a double-buffered display does: after a
+// flip the back buffer holds the frame shown before (blank at first).
+void trocaBuffers(bool troca = true);
+// al_get_pixel sees the topmost clear or image at the point (text is not
+// seen); a loaded image is one flat colour, this one (default opaque
+// CINZA_PADRAO grey; alpha 0 lets what is under it show). Never drawn: 0,0,0,0.
+void corDaImagem(const std::string& arquivo, Cor cor);
 
 // Handle accounting.
 const std::vector<std::string>& erros();              // misuse, in order

@@ -292,6 +292,46 @@ TEST_F(Simulado, QuadroSegueOQueOJogoDesenhaViaImagemDeQuadro) {
     EXPECT_TRUE(sim::semVazamentos());
 }
 
+TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
+    struct Caso {
+        bool troca;
+        sim::Cor depoisDoSegundoFlip;  // what a game probing the back buffer reads
+    } casos[] = {{false, {255, 0, 0, 255}}, {true, {0, 0, 255, 255}}};
+    for (const Caso& c : casos) {
+        sim::reinicia();
+        sim::trocaBuffers(c.troca);
+        ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+        EXPECT_EQ(sim::cor(al_get_pixel(al_get_backbuffer(tela), 0, 0)), (sim::Cor{0, 0, 0, 0})) << "never drawn";
+        al_clear_to_color(al_map_rgb(0, 0, 255));
+        al_flip_display();
+        al_clear_to_color(al_map_rgb(255, 0, 0));
+        al_flip_display();
+        unsigned char r, g, b;
+        al_unmap_rgb(al_get_pixel(al_get_backbuffer(tela), 0, 0), &r, &g, &b);
+        EXPECT_EQ((sim::Cor{r, g, b, 255}), c.depoisDoSegundoFlip) << "troca=" << c.troca;
+        EXPECT_EQ(sim::mostrado().at(0).cor, (sim::Cor{255, 0, 0, 255})) << "the flip shows the newest frame";
+        al_destroy_display(tela);
+    }
+
+    // An image is one flat colour over its own rectangle; text is not seen.
+    sim::reinicia();
+    sim::tamanho("images/azul.png", 20, 10);
+    sim::corDaImagem("images/azul.png", sim::Cor{0, 0, 200, 255});
+    ALLEGRO_BITMAP* azul = al_load_bitmap("images/azul.png");
+    ALLEGRO_BITMAP* fundo = al_get_target_bitmap();
+    al_clear_to_color(al_map_rgb(9, 9, 9));
+    al_draw_bitmap(azul, 100, 50, 0);
+    struct Ponto {
+        int x, y;
+        sim::Cor cor;
+    } pontos[] = {{100, 50, {0, 0, 200, 255}}, {119, 59, {0, 0, 200, 255}}, {120, 50, {9, 9, 9, 255}},
+                  {100, 60, {9, 9, 9, 255}}, {99, 49, {9, 9, 9, 255}}};
+    for (const Ponto& p : pontos)
+        EXPECT_EQ(sim::cor(al_get_pixel(fundo, p.x, p.y)), p.cor) << p.x << ',' << p.y;
+    al_destroy_bitmap(azul);
+    EXPECT_TRUE(sim::semErros());
+}
+
 TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
     al_install_audio();
     al_reserve_samples(1);
