@@ -27,7 +27,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-using sim::Especie;
+using sim::Recurso;
 using sim::Registro;
 using sim::Tipo;
 
@@ -36,7 +36,7 @@ using sim::Tipo;
 // recognised and reported instead of read after free.
 struct Alca {
     virtual ~Alca() = default;
-    Especie especie = Especie::IMAGEM;
+    Recurso recurso = Recurso::IMAGEM;
     std::string arquivo;
     bool vivo = true;
     long serie = 0;
@@ -223,10 +223,10 @@ std::multimap<double, Pendente>::iterator proximoPara(ALLEGRO_EVENT_QUEUE* fila)
 }
 
 template <class T>
-T* cria(Especie especie, const std::string& arquivo) {
+T* cria(Recurso recurso, const std::string& arquivo) {
     auto alca = std::make_unique<T>();
     T* p = alca.get();
-    p->especie = especie;
+    p->recurso = recurso;
     p->arquivo = arquivo;
     p->serie = ++serie;
     todas().push_back(std::move(alca));
@@ -239,7 +239,7 @@ T* cria(Especie especie, const std::string& arquivo) {
 void chegada() {
     Estado& s = e();
     if (!s.fundo) {
-        s.fundo = cria<ALLEGRO_BITMAP>(Especie::IMAGEM, "");
+        s.fundo = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, "");
         s.fundo->fundo = true;
         s.fundo->opaca = true;
         s.alvo = s.fundo;
@@ -247,21 +247,21 @@ void chegada() {
     entregaAte(s.relogio);
 }
 
-const char* nomeEspecie(Especie especie) {
-    switch (especie) {
-        case Especie::IMAGEM: return "bitmap";
-        case Especie::SOM: return "sample";
-        case Especie::FONTE: return "font";
-        case Especie::FILA: return "event queue";
-        case Especie::TELA: return "display";
+const char* nomeRecurso(Recurso recurso) {
+    switch (recurso) {
+        case Recurso::IMAGEM: return "bitmap";
+        case Recurso::SOM: return "sample";
+        case Recurso::FONTE: return "font";
+        case Recurso::FILA: return "event queue";
+        case Recurso::TELA: return "display";
     }
     return "?";
 }
 
 // The live handle behind `p`, or NULL after recording why it is unusable.
 template <class T>
-T* valida(const void* p, Especie especie, const char* funcao) {
-    const char* nome = nomeEspecie(especie);
+T* valida(const void* p, Recurso recurso, const char* funcao) {
+    const char* nome = nomeRecurso(recurso);
     if (!p) {
         erro("%s: NULL %s", funcao, nome);
         return nullptr;
@@ -272,8 +272,8 @@ T* valida(const void* p, Especie especie, const char* funcao) {
         return nullptr;
     }
     Alca* a = it->second;
-    if (a->especie != especie) {
-        erro("%s: %p is a %s, not a %s", funcao, p, nomeEspecie(a->especie), nome);
+    if (a->recurso != recurso) {
+        erro("%s: %p is a %s, not a %s", funcao, p, nomeRecurso(a->recurso), nome);
         return nullptr;
     }
     if (!a->vivo) {
@@ -285,12 +285,12 @@ T* valida(const void* p, Especie especie, const char* funcao) {
 
 // Releases a handle, recording a double or unknown release as misuse.
 template <class T>
-T* libera(const void* p, Especie especie, const char* funcao) {
-    T* a = valida<T>(p, especie, funcao);
+T* libera(const void* p, Recurso recurso, const char* funcao) {
+    T* a = valida<T>(p, recurso, funcao);
     if (!a) return nullptr;
     a->vivo = false;
     Registro r = novo(Tipo::LIBERA);
-    r.especie = especie;
+    r.recurso = recurso;
     r.arquivo = a->arquivo;
     r.alca = a;
     anota(r);
@@ -372,7 +372,7 @@ void escreve(const char* funcao, const ALLEGRO_FONT* font, ALLEGRO_COLOR cor, fl
     chegada();
     confere();
     exigeSistema(funcao);
-    auto* f = valida<ALLEGRO_FONT>(font, Especie::FONTE, funcao);
+    auto* f = valida<ALLEGRO_FONT>(font, Recurso::FONTE, funcao);
     ALLEGRO_BITMAP* alvo = alvoAtual(funcao);
     if (!texto) erro("%s: NULL text", funcao);
     if (!f || !alvo || !texto) return;
@@ -400,14 +400,14 @@ ALLEGRO_FONT* carregaFonte(const char* funcao, const char* arquivo, int tamanho,
         return nullptr;
     }
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::FONTE;
+    r.recurso = Recurso::FONTE;
     r.arquivo = arquivo;
     r.tamanho = tamanho;
     r.flags = flags;
     r.sucesso = carregavel(arquivo);
     ALLEGRO_FONT* f = nullptr;
     if (r.sucesso) {
-        f = cria<ALLEGRO_FONT>(Especie::FONTE, arquivo);
+        f = cria<ALLEGRO_FONT>(Recurso::FONTE, arquivo);
         f->tamanho = tamanho;
     }
     r.alca = f;
@@ -447,7 +447,7 @@ ALLEGRO_EVENT eventoMouse(ALLEGRO_EVENT_TYPE tipo, int x, int y, int botao) {
 
 // A wait on a queue that is NULL, dead or unknown can only hang.
 ALLEGRO_EVENT_QUEUE* filaParaEsperar(ALLEGRO_EVENT_QUEUE* queue, const char* funcao) {
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, funcao);
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, funcao);
     if (!q) aborta(std::string("simulated Allegro: ") + funcao + " on an unusable queue (see erros())");
     return q;
 }
@@ -498,13 +498,13 @@ std::string nome(Tipo tipo) {
     return "?";
 }
 
-std::string nome(Especie especie) {
-    switch (especie) {
-        case Especie::IMAGEM: return "IMAGEM";
-        case Especie::SOM: return "SOM";
-        case Especie::FONTE: return "FONTE";
-        case Especie::FILA: return "FILA";
-        case Especie::TELA: return "TELA";
+std::string nome(Recurso recurso) {
+    switch (recurso) {
+        case Recurso::IMAGEM: return "IMAGEM";
+        case Recurso::SOM: return "SOM";
+        case Recurso::FONTE: return "FONTE";
+        case Recurso::FILA: return "FILA";
+        case Recurso::TELA: return "TELA";
     }
     return "?";
 }
@@ -517,8 +517,8 @@ std::string descreve(const Registro& r) {
     auto mostraCor = [&] { os << " cor=" << r.cor.r << ',' << r.cor.g << ',' << r.cor.b << ',' << r.cor.a; };
     switch (r.tipo) {
         case Tipo::INSTALA: case Tipo::DESINSTALA: os << ' ' << r.arquivo; ok(); break;
-        case Tipo::CARGA: os << ' ' << nome(r.especie) << " '" << r.arquivo << '\''; ok(); break;
-        case Tipo::LIBERA: os << ' ' << nome(r.especie) << " '" << r.arquivo << '\''; break;
+        case Tipo::CARGA: os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\''; ok(); break;
+        case Tipo::LIBERA: os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\''; break;
         case Tipo::ALVO: os << (r.naTela ? " tela" : " imagem"); break;
         case Tipo::LIMPA: mostraCor(); os << (r.naTela ? " tela" : " imagem"); break;
         case Tipo::DESENHO: os << " '" << r.arquivo << '\''; onde(); break;
@@ -602,7 +602,7 @@ std::vector<Registro> quadro() { return conteudo(e().fundo); }
 std::vector<Registro> mostrado() { return e().mostrado ? *e().mostrado : std::vector<Registro>{}; }
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
     auto it = e().alcas.find(imagem);
-    if (it == e().alcas.end() || it->second->especie != Especie::IMAGEM) return {};
+    if (it == e().alcas.end() || it->second->recurso != Recurso::IMAGEM) return {};
     auto* b = static_cast<ALLEGRO_BITMAP*>(it->second);
     return b->itens ? *b->itens : std::vector<Registro>{};
 }
@@ -614,24 +614,24 @@ std::vector<Vivo> vivos(bool incluiTelaEQuadros) {
     for (auto& [p, a] : e().alcas) {
         (void)p;
         if (!a->vivo) continue;
-        auto* b = a->especie == Especie::IMAGEM ? static_cast<ALLEGRO_BITMAP*>(a) : nullptr;
+        auto* b = a->recurso == Recurso::IMAGEM ? static_cast<ALLEGRO_BITMAP*>(a) : nullptr;
         if (b && b->fundo) continue;
-        if (!incluiTelaEQuadros && (a->especie == Especie::TELA || (b && b->criada))) continue;
+        if (!incluiTelaEQuadros && (a->recurso == Recurso::TELA || (b && b->criada))) continue;
         lista.push_back(a);
     }
     std::sort(lista.begin(), lista.end(), [](Alca* x, Alca* y) { return x->serie < y->serie; });
     std::vector<Vivo> saida;
     for (Alca* a : lista) {
-        bool criada = a->especie == Especie::IMAGEM && static_cast<ALLEGRO_BITMAP*>(a)->criada;
-        saida.push_back(Vivo{a->especie, a->arquivo, a, criada});
+        bool criada = a->recurso == Recurso::IMAGEM && static_cast<ALLEGRO_BITMAP*>(a)->criada;
+        saida.push_back(Vivo{a->recurso, a->arquivo, a, criada});
     }
     return saida;
 }
 
-int vivosDe(Especie especie) {
+int vivosDe(Recurso recurso) {
     int n = 0;
     for (const Vivo& v : vivos())
-        if (v.especie == especie) ++n;
+        if (v.recurso == recurso) ++n;
     return n;
 }
 
@@ -648,7 +648,7 @@ int vivosDe(Especie especie) {
     if (lista.empty()) return ::testing::AssertionSuccess();
     auto falha = ::testing::AssertionFailure();
     falha << lista.size() << " handle(s) never released:";
-    for (const Vivo& v : lista) falha << "\n  " << nome(v.especie) << " '" << v.arquivo << '\'';
+    for (const Vivo& v : lista) falha << "\n  " << nome(v.recurso) << " '" << v.arquivo << '\'';
     return falha;
 }
 
@@ -753,14 +753,14 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
     confere();
     exigeSistema("al_create_display");
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::TELA;
+    r.recurso = Recurso::TELA;
     r.largura = w;
     r.altura = h;
     r.flags = e().novasFlagsTela;
     r.sucesso = !e().falhaTela;
     ALLEGRO_DISPLAY* d = nullptr;
     if (r.sucesso) {
-        d = cria<ALLEGRO_DISPLAY>(Especie::TELA, "");
+        d = cria<ALLEGRO_DISPLAY>(Recurso::TELA, "");
         d->largura = w;
         d->altura = h;
         e().tela = d;
@@ -776,7 +776,7 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
 void al_destroy_display(ALLEGRO_DISPLAY* display) {
     chegada();
     exigeSistema("al_destroy_display");
-    auto* d = libera<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_destroy_display");
+    auto* d = libera<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_destroy_display");
     if (!d) return;
     if (e().tela == d) {
         e().tela = nullptr;
@@ -791,7 +791,7 @@ ALLEGRO_DISPLAY* al_get_current_display(void) {
 
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
     chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_set_window_title");
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_window_title");
     if (!title) erro("al_set_window_title: NULL title");
     if (!d || !title) return;
     Registro r = novo(Tipo::TITULO);
@@ -802,8 +802,8 @@ void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
 
 void al_set_display_icon(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* icon) {
     chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_set_display_icon");
-    auto* b = valida<ALLEGRO_BITMAP>(icon, Especie::IMAGEM, "al_set_display_icon");
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_display_icon");
+    auto* b = valida<ALLEGRO_BITMAP>(icon, Recurso::IMAGEM, "al_set_display_icon");
     if (!d || !b) return;
     Registro r = novo(Tipo::ICONE);
     r.alvo = d;
@@ -814,7 +814,7 @@ void al_set_display_icon(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* icon) {
 
 bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_CURSOR cursor_id) {
     chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_set_system_mouse_cursor");
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_system_mouse_cursor");
     if (!d) return false;
     Registro r = novo(Tipo::CURSOR);
     r.alvo = d;
@@ -825,26 +825,26 @@ bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_C
 
 int al_get_display_width(ALLEGRO_DISPLAY* display) {
     chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_get_display_width");
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_width");
     return d ? d->largura : 0;
 }
 
 int al_get_display_height(ALLEGRO_DISPLAY* display) {
     chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_get_display_height");
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_height");
     return d ? d->altura : 0;
 }
 
 ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
     chegada();
-    return valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_get_backbuffer") ? e().fundo : nullptr;
+    return valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_backbuffer") ? e().fundo : nullptr;
 }
 
 void al_set_target_bitmap(ALLEGRO_BITMAP* bitmap) {
     chegada();
     ALLEGRO_BITMAP* b = nullptr;
     if (bitmap) {  // NULL is allowed: it releases the target
-        b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_set_target_bitmap");
+        b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_set_target_bitmap");
         if (!b) return;
     }
     e().alvo = b;
@@ -856,7 +856,7 @@ void al_set_target_bitmap(ALLEGRO_BITMAP* bitmap) {
 
 void al_set_target_backbuffer(ALLEGRO_DISPLAY* display) {
     chegada();
-    if (!valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_set_target_backbuffer")) return;
+    if (!valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_target_backbuffer")) return;
     e().alvo = e().fundo;
     Registro r = novo(Tipo::ALVO);
     r.alca = e().fundo;
@@ -908,13 +908,13 @@ ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
         return nullptr;
     }
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::IMAGEM;
+    r.recurso = Recurso::IMAGEM;
     r.arquivo = filename;
     r.flags = e().novasFlagsImagem;
     r.sucesso = carregavel(filename);
     ALLEGRO_BITMAP* b = nullptr;
     if (r.sucesso) {
-        b = cria<ALLEGRO_BITMAP>(Especie::IMAGEM, filename);
+        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, filename);
         b->opaca = terminaCom(filename, ".jpg") || terminaCom(filename, ".jpeg");
         b->largura = b->altura = sim::LADO_PADRAO_IMAGEM;
         auto it = e().tamanhos.find(filename);
@@ -937,14 +937,14 @@ ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
     confere();
     exigeSistema("al_create_bitmap");
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::IMAGEM;
+    r.recurso = Recurso::IMAGEM;
     r.largura = w;
     r.altura = h;
     r.flags = e().novasFlagsImagem;
     r.sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
     ALLEGRO_BITMAP* b = nullptr;
     if (r.sucesso) {
-        b = cria<ALLEGRO_BITMAP>(Especie::IMAGEM, "");
+        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, "");
         b->criada = true;
         b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
         b->largura = w;
@@ -960,24 +960,24 @@ void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
     chegada();
     exigeSistema("al_destroy_bitmap");
     auto it = e().alcas.find(bitmap);
-    if (it != e().alcas.end() && it->second->especie == Especie::IMAGEM &&
+    if (it != e().alcas.end() && it->second->recurso == Recurso::IMAGEM &&
         static_cast<ALLEGRO_BITMAP*>(it->second)->fundo) {
         erro("al_destroy_bitmap: the back buffer belongs to the display");
         return;
     }
-    auto* b = libera<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_destroy_bitmap");
+    auto* b = libera<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_destroy_bitmap");
     if (b && e().alvo == b) e().alvo = nullptr;  // untargeted, as the manual says
 }
 
 int al_get_bitmap_width(ALLEGRO_BITMAP* bitmap) {
     chegada();
-    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_get_bitmap_width");
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_bitmap_width");
     return b ? larguraDe(b) : 0;
 }
 
 int al_get_bitmap_height(ALLEGRO_BITMAP* bitmap) {
     chegada();
-    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_get_bitmap_height");
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_bitmap_height");
     return b ? alturaDe(b) : 0;
 }
 
@@ -985,7 +985,7 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     chegada();
     confere();
     exigeSistema("al_draw_bitmap");
-    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_draw_bitmap");
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_bitmap");
     ALLEGRO_BITMAP* alvo = alvoAtual("al_draw_bitmap");
     if (!b || !alvo) return;
     if (b == alvo) {
@@ -1038,7 +1038,7 @@ ALLEGRO_COLOR al_map_rgba_f(float r, float g, float b, float a) { return ALLEGRO
 ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     chegada();
     ALLEGRO_COLOR vazio{0, 0, 0, 0};
-    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Especie::IMAGEM, "al_get_pixel");
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_pixel");
     if (!b || !b->itens) return vazio;
     const std::vector<Registro>& itens = *b->itens;
     for (auto it = itens.rbegin(); it != itens.rend(); ++it) {
@@ -1100,7 +1100,7 @@ void al_destroy_font(ALLEGRO_FONT* f) {
     if (!f) return;  // the manual: does nothing for NULL
     chegada();
     exigeSistema("al_destroy_font");
-    libera<ALLEGRO_FONT>(f, Especie::FONTE, "al_destroy_font");
+    libera<ALLEGRO_FONT>(f, Recurso::FONTE, "al_destroy_font");
 }
 
 void al_draw_text(const ALLEGRO_FONT* font, ALLEGRO_COLOR color, float x, float y, int flags,
@@ -1124,13 +1124,13 @@ void al_draw_textf(const ALLEGRO_FONT* font, ALLEGRO_COLOR color, float x, float
 // Rough metrics: line height is the size, each glyph half of it.
 int al_get_font_line_height(const ALLEGRO_FONT* f) {
     chegada();
-    auto* fonte = valida<ALLEGRO_FONT>(f, Especie::FONTE, "al_get_font_line_height");
+    auto* fonte = valida<ALLEGRO_FONT>(f, Recurso::FONTE, "al_get_font_line_height");
     return fonte ? fonte->tamanho : 0;
 }
 
 int al_get_text_width(const ALLEGRO_FONT* f, const char* str) {
     chegada();
-    auto* fonte = valida<ALLEGRO_FONT>(f, Especie::FONTE, "al_get_text_width");
+    auto* fonte = valida<ALLEGRO_FONT>(f, Recurso::FONTE, "al_get_text_width");
     if (!str) erro("al_get_text_width: NULL text");
     if (!fonte || !str) return 0;
     return static_cast<int>(std::strlen(str)) * fonte->tamanho / 2;
@@ -1178,12 +1178,12 @@ ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
         return nullptr;
     }
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::SOM;
+    r.recurso = Recurso::SOM;
     r.arquivo = filename;
     r.sucesso = carregavel(filename);
     ALLEGRO_SAMPLE* s = nullptr;
     if (r.sucesso) {
-        s = cria<ALLEGRO_SAMPLE>(Especie::SOM, filename);
+        s = cria<ALLEGRO_SAMPLE>(Recurso::SOM, filename);
         auto it = e().duracoes.find(filename);
         s->duracao = it == e().duracoes.end() ? 0.0 : it->second;
     }
@@ -1196,7 +1196,7 @@ ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
 void al_destroy_sample(ALLEGRO_SAMPLE* spl) {
     chegada();
     exigeSistema("al_destroy_sample");
-    auto* s = libera<ALLEGRO_SAMPLE>(spl, Especie::SOM, "al_destroy_sample");
+    auto* s = libera<ALLEGRO_SAMPLE>(spl, Recurso::SOM, "al_destroy_sample");
     if (!s) return;
     for (Toque& t : e().toques)
         if (t.som == s) t.parado = true;
@@ -1211,7 +1211,7 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
         ret_id->_index = -1;
         ret_id->_id = -1;
     }
-    auto* s = valida<ALLEGRO_SAMPLE>(spl, Especie::SOM, "al_play_sample");
+    auto* s = valida<ALLEGRO_SAMPLE>(spl, Recurso::SOM, "al_play_sample");
     Registro r = novo(Tipo::TOQUE);
     r.alca = s;
     r.arquivo = s ? s->arquivo : "";
@@ -1274,11 +1274,11 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     confere();
     exigeSistema("al_create_event_queue");
     Registro r = novo(Tipo::CARGA);
-    r.especie = Especie::FILA;
+    r.recurso = Recurso::FILA;
     r.sucesso = !e().falhaFila;
     ALLEGRO_EVENT_QUEUE* q = nullptr;
     if (r.sucesso) {
-        q = cria<ALLEGRO_EVENT_QUEUE>(Especie::FILA, "");
+        q = cria<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "");
         e().filas.push_back(q);
     }
     r.alca = q;
@@ -1290,7 +1290,7 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
 void al_destroy_event_queue(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
     exigeSistema("al_destroy_event_queue");
-    auto* q = libera<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_destroy_event_queue");
+    auto* q = libera<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_destroy_event_queue");
     if (!q) return;
     auto& filas = e().filas;
     filas.erase(std::remove(filas.begin(), filas.end(), q), filas.end());
@@ -1300,7 +1300,7 @@ void al_destroy_event_queue(ALLEGRO_EVENT_QUEUE* queue) {
 
 void al_register_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* source) {
     chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_register_event_source");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_register_event_source");
     if (!source) erro("al_register_event_source: NULL event source");
     if (!q || !source) return;
     if (std::find(q->fontes.begin(), q->fontes.end(), source) == q->fontes.end()) q->fontes.push_back(source);
@@ -1312,7 +1312,7 @@ void al_register_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* 
 
 void al_unregister_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* source) {
     chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_unregister_event_source");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_unregister_event_source");
     if (!source) erro("al_unregister_event_source: NULL event source");
     if (!q || !source) return;
     q->fontes.erase(std::remove(q->fontes.begin(), q->fontes.end(), source), q->fontes.end());
@@ -1329,14 +1329,14 @@ void al_unregister_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE
 bool al_is_event_queue_empty(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
     confere();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_is_event_queue_empty");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_is_event_queue_empty");
     return !q || q->eventos.empty();
 }
 
 bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     chegada();
     confere();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_get_next_event");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_get_next_event");
     if (!ret_event) erro("al_get_next_event: NULL event pointer");
     if (!q || !ret_event || q->eventos.empty()) return false;
     tira(q, ret_event);
@@ -1346,7 +1346,7 @@ bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
 bool al_peek_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     chegada();
     confere();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_peek_next_event");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_peek_next_event");
     if (!ret_event) erro("al_peek_next_event: NULL event pointer");
     if (!q || !ret_event || q->eventos.empty()) return false;
     *ret_event = q->eventos.front();
@@ -1355,7 +1355,7 @@ bool al_peek_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
 
 bool al_drop_next_event(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_drop_next_event");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_drop_next_event");
     if (!q || q->eventos.empty()) return false;
     q->eventos.pop_front();
     return true;
@@ -1363,7 +1363,7 @@ bool al_drop_next_event(ALLEGRO_EVENT_QUEUE* queue) {
 
 void al_flush_event_queue(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Especie::FILA, "al_flush_event_queue");
+    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_flush_event_queue");
     if (q) q->eventos.clear();
 }
 
@@ -1409,7 +1409,7 @@ int al_show_native_message_box(ALLEGRO_DISPLAY* display, const char* title, cons
                                const char* text, const char* buttons, int flags) {
     chegada();
     confere();
-    if (display) valida<ALLEGRO_DISPLAY>(display, Especie::TELA, "al_show_native_message_box");
+    if (display) valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_show_native_message_box");
     if (!title) erro("al_show_native_message_box: NULL title");
     if (!heading) erro("al_show_native_message_box: NULL heading");
     if (!text) erro("al_show_native_message_box: NULL text");

@@ -53,14 +53,14 @@ constexpr long LIMITE_CHAMADAS_PADRAO = 1000000;
 constexpr size_t LIMITE_REGISTRO = 1000000;
 
 // Kinds of handle the library hands out.
-enum class Especie { IMAGEM, SOM, FONTE, FILA, TELA };
+enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 
 // What a log record is about; which fields matter is listed per kind.
 enum class Tipo {
     INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "primitivas" "dialogo" "mouse" "audio" "acodec"; sucesso
     DESINSTALA,   // arquivo = "sistema" or "audio"
-    CARGA,        // load or create: especie, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho (fonts), flags
-    LIBERA,       // release: especie, arquivo, alca
+    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho (fonts), flags
+    LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
     DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela
@@ -91,7 +91,7 @@ Cor cor(ALLEGRO_COLOR c);
 struct Registro {
     double t = 0;                  // virtual time of the call
     Tipo tipo = Tipo::MOSTRA;
-    Especie especie = Especie::IMAGEM;
+    Recurso recurso = Recurso::IMAGEM;
     std::string arquivo;           // file of the bitmap/font/sample, or a subsystem name
     const void* alca = nullptr;    // the handle the call is about
     const void* alvo = nullptr;    // where it goes: target bitmap, display, or event source
@@ -112,14 +112,14 @@ struct Registro {
     int quantidade = 0;
 };
 std::string nome(Tipo tipo);
-std::string nome(Especie especie);
+std::string nome(Recurso recurso);
 std::string descreve(const Registro& r);
 std::ostream& operator<<(std::ostream& os, const Registro& r);
 inline void PrintTo(const Registro& r, std::ostream* os) { *os << r; }
 
 // A handle not yet released.
 struct Vivo {
-    Especie especie;
+    Recurso recurso;
     std::string arquivo;  // "" for a created bitmap
     const void* alca;
     bool criada;          // a created (not loaded) bitmap
@@ -174,7 +174,7 @@ void corDaImagem(const std::string& arquivo, Cor cor);
 // Handle accounting.
 const std::vector<std::string>& erros();              // misuse, in order
 std::vector<Vivo> vivos(bool incluiTelaEQuadros = true);  // alive handles, oldest first
-int vivosDe(Especie especie);
+int vivosDe(Recurso recurso);
 ::testing::AssertionResult semErros();
 ::testing::AssertionResult semVazamentos(bool incluiTelaEQuadros = true);
 

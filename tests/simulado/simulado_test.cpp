@@ -198,7 +198,7 @@ TEST_F(Simulado, MauUsoViraErroEVazamentoAparece) {
     ASSERT_EQ(vivos.size(), 1u);
     EXPECT_EQ(vivos[0].arquivo, "images/fundo1.jpg");
     EXPECT_EQ(sim::vivos().size(), 3u);
-    EXPECT_EQ(sim::vivosDe(sim::Especie::IMAGEM), 2);
+    EXPECT_EQ(sim::vivosDe(sim::Recurso::IMAGEM), 2);
     al_destroy_bitmap(fundo);
     al_destroy_bitmap(quadro);
     al_destroy_display(tela);
