@@ -55,7 +55,7 @@ EstiloPad estilo_pad(int cor) {
     switch (cor) {
         case tb::VERDE: return {hex(0x2fae4e), Forma::TRIANGULO};
         case tb::VERMELHO: return {hex(0xd8323c), Forma::QUADRADO};
-        case tb::AMARELO: return {hex(0xe2a91a), Forma::CIRCULO};
+        case tb::AMARELO: return {hex(0xdca118), Forma::CIRCULO};
         default: return {hex(0x2b6cd6), Forma::LOSANGO};
     }
 }
@@ -126,7 +126,7 @@ Imagem pad(int l, int h, const EstiloPad& e) {
     img.preencher(brilho, [&](int, int y) { return Cor{1, 1, 1, 0.2f * (1 - float(y) / (h * 0.44f))}; });
 
     // The shape stands out of the pad: a soft shadow below, a lighter top.
-    const Mascara simbolo = mascara(l, h, [&] { desenhar_forma(e.forma, l / 2.0f, h / 2.0f, menor * 0.44f); });
+    const Mascara simbolo = mascara(l, h, [&] { desenhar_forma(e.forma, l / 2.0f, h / 2.0f, menor * 0.5f); });
     img.preencher(deslocar(desfocar(simbolo, menor * 0.03f), menor * 0.012f, menor * 0.02f), escurecer(e.cor, 0.7f),
                   0.55f);
     img.preencher(simbolo, [&](int, int y) {
@@ -143,10 +143,10 @@ Imagem claro(int l, int h) {
     const Mascara corpo = corpo_pad(l, h);
     img.preencher(corpo, [&](int x, int y) {
         const float d = std::hypot((x - l / 2.0f) / (l / 2.0f), (y - h / 2.0f) / (h / 2.0f));
-        return Cor{1, 1, 0.96f, 0.72f - 0.2f * suave(0.0f, 1.3f, d)};
+        return Cor{1, 1, 0.96f, 0.6f - 0.16f * suave(0.0f, 1.3f, d)};
     });
     const Mascara anel = menos(corpo, desfocar(corpo, 8));
-    img.somar(anel, Cor{1, 1, 1, 1}, 0.25f);
+    img.somar(anel, Cor{1, 1, 1, 1}, 0.2f);
     return img;
 }
 
@@ -461,15 +461,15 @@ Imagem tela_regras() {
 
     const std::vector<std::pair<std::string, std::string>> itens = {
         {"Ritmo:", "escolha Fácil, Médio ou Difícil."},
-        {"Observe:", "as cores acendem em sequência, cada uma com o seu som."},
+        {"Observe:", "as cores acendem em sequência, cada uma com o seu próprio som."},
         {"Repita:", "clique nas cores na mesma ordem."},
         {"Pontos:", "cada clique certo vale 1 ponto."},
         {"Rodadas:", "a cada rodada a sequência ganha mais uma cor; a cada cinco rodadas, a cor mais antiga sai dela."},
         {"Erro:", "clicar na cor errada encerra o jogo."},
-        {"Recorde:", "a melhor pontuação fica guardada de um jogo para o outro."},
+        {"Recorde:", "a melhor pontuação fica guardada entre partidas."},
         {"Voltar:", "sai da partida ou desta tela."},
     };
-    const float tamanho = 22, entrelinha = 29, x_texto = 96, x_fim = 744;
+    const float tamanho = 24, entrelinha = 31, x_texto = 96, x_fim = 760;
     const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     float y = 118;
     Mascara negrito(img.l, img.h), normal(img.l, img.h), marcas(img.l, img.h);
@@ -484,7 +484,7 @@ Imagem tela_regras() {
         }
         const EstiloPad e = estilo_pad(ordem[i % 4]);
         const float base0 = y;
-        const Mascara forma = mascara(img.l, img.h, [&] { desenhar_forma(e.forma, 70, base0 - 8, 18); });
+        const Mascara forma = mascara(img.l, img.h, [&] { desenhar_forma(e.forma, 70, base0 - 9, 21); });
         img.preencher(deslocar(desfocar(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
         img.preencher(forma, e.cor);
         img.sombrear(forma, desfocar(forma, 1.5f), 3.0f);
@@ -520,7 +520,7 @@ Imagem icone() {
     Imagem img(t, t);
     const Mascara fundo = retangulo_arredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12);
     img.preencher(fundo, hex(0x10143a));
-    quatro_pads(img, 5, 5, 26, 26, 2, -1);
+    quatro_pads(img, 4, 4, 27, 27, 2, -1);
     return img;
 }
 

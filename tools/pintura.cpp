@@ -179,12 +179,6 @@ Mascara vezes(const Mascara& a, const Mascara& b) {
     return r;
 }
 
-Mascara engrossar(const Mascara& m, float raio) {
-    Mascara r = desfocar(m, raio);
-    for (float& v : r.v) v = std::min(1.0f, v * 2.5f);
-    return r;
-}
-
 float luz(const Mascara& relevo, int x, int y) {
     const float gx = (relevo.em(x + 1, y) - relevo.em(x - 1, y)) / 2;
     const float gy = (relevo.em(x, y + 1) - relevo.em(x, y - 1)) / 2;
@@ -270,12 +264,6 @@ void Imagem::granular(float forca, unsigned semente) {
             d.g = std::clamp(d.g + n, 0.0f, d.a);
             d.b = std::clamp(d.b + n, 0.0f, d.a);
         }
-}
-
-float Imagem::media_luma() const {
-    double soma = 0;
-    for (const Cor& c : p) soma += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-    return float(soma / p.size());
 }
 
 bool Imagem::salvar(const std::string& caminho) const {

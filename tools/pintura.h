@@ -49,8 +49,6 @@ Mascara desfocar(const Mascara& m, float raio);
 Mascara deslocar(const Mascara& m, float dx, float dy);
 Mascara menos(const Mascara& a, const Mascara& b);  // a without b
 Mascara vezes(const Mascara& a, const Mascara& b);
-// Grows coverage outwards by about `raio` pixels (soft-edged).
-Mascara engrossar(const Mascara& m, float raio);
 
 // Light falling from the top left on a shape whose height is `relevo`
 // (a blurred mask): > 0 on slopes facing the light, < 0 facing away.
@@ -72,7 +70,6 @@ struct Imagem {
     void sobre(const Imagem& outra, int dx, int dy, float opacidade = 1.0f);
     // Faint noise so smooth gradients do not band in JPEG.
     void granular(float forca, unsigned semente);
-    float media_luma() const;
     bool salvar(const std::string& caminho) const;
 };
 

@@ -59,6 +59,22 @@ void tocar(Onda& o, double inicio_s, double duracao_s, float freq, const Timbre&
     }
 }
 
+// A short bright noise on the off-beats keeps the music moving.
+void chimbal(Onda& o, double inicio_s, float ganho) {
+    const size_t ini = size_t(inicio_s * TAXA), total = std::min(size_t(0.04 * TAXA), o.size() - ini);
+    uint32_t estado = 12345u + uint32_t(ini);
+    float antes = 0, antes2 = 0;
+    for (size_t i = 0; i < total; ++i) {
+        estado = estado * 1664525u + 1013904223u;
+        const float branco = (estado >> 8) / float(1 << 24) * 2 - 1;
+        const float agudo = branco - 2 * antes + antes2;  // second difference: only the top end
+        antes2 = antes;
+        antes = branco;
+        const double s = double(i) / TAXA;
+        o[ini + i] += float(agudo * 0.25 * ganho * rampa(s / 0.001) * std::exp(-s / 0.012) * rampa((total - 1 - i) / (0.01 * TAXA)));
+    }
+}
+
 }  // namespace
 
 float pico(const Onda& o) {
@@ -163,6 +179,7 @@ Onda musica() {
             if (c == 7 && k >= 6) break;
             const double b = c * 4 + k * 0.5;
             tocar(o, b * BATIDA, 0.4 * BATIDA, midi(acordes[c][desenho[k]]), SINO, 0.1f);
+            if (k % 2) chimbal(o, b * BATIDA, 0.2f);
         }
 
     normalizar(o, 0.45f);
