@@ -98,6 +98,8 @@ struct Estado {
     std::map<std::string, std::pair<int, int>> tamanhos;
     std::map<std::string, sim::Cor> coresImagem;
     bool trocaBuffers = false;
+    bool guardaQuadros = false;
+    std::vector<std::vector<Registro>> quadrosMostrados;
     Itens outroBuffer;  // the other back buffer while flips swap
     double caixaDemora = 0;
     int caixaResposta = 1;
@@ -677,6 +679,8 @@ std::vector<std::string> soando() {
 }
 
 void trocaBuffers(bool troca) { e().trocaBuffers = troca; }
+void guardaQuadros(bool guarda) { e().guardaQuadros = guarda; }
+const std::vector<std::vector<Registro>>& quadrosMostrados() { return e().quadrosMostrados; }
 void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
 
 void caixaDemora(double segundos) { e().caixaDemora = segundos; }
@@ -875,6 +879,7 @@ void al_flip_display(void) {
     exigeSistema("al_flip_display");
     anota(novo(Tipo::MOSTRA));
     e().mostrado = e().fundo->itens;
+    if (e().guardaQuadros) e().quadrosMostrados.push_back(sim::mostrado());
     if (e().trocaBuffers) std::swap(e().fundo->itens, e().outroBuffer);
     avancaPara(e().relogio + sim::PASSO_QUADRO);
 }

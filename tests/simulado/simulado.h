@@ -166,6 +166,9 @@ std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
 // Flips swap two back buffers, as a double-buffered display does: after a
 // flip the back buffer holds the frame shown before (blank at first).
 void trocaBuffers(bool troca = true);
+// Keep a copy of every frame shown (off by default: long animations make many).
+void guardaQuadros(bool guarda = true);
+const std::vector<std::vector<Registro>>& quadrosMostrados();
 // al_get_pixel sees the topmost clear or image at the point (text is not
 // seen); a loaded image is one flat colour, this one (default opaque
 // CINZA_PADRAO grey; alpha 0 lets what is under it show). Never drawn: 0,0,0,0.
