@@ -90,8 +90,9 @@ void desenhar_forma(Forma f, float cx, float cy, float s) {
         }
         case Forma::CIRCULO: al_draw_filled_circle(cx, cy, s * 0.42f, branco()); break;
         case Forma::LOSANGO: {
-            const float a = s * 0.52f;
-            poligono_arredondado({cx, cy - a, cx + a, cy, cx, cy + a, cx - a, cy}, cx, cy, a * 0.7071f, arred);
+            // Taller than wide, so it is no mere square on its corner.
+            const float a = s * 0.42f, b = s * 0.58f;
+            poligono_arredondado({cx, cy - b, cx + a, cy, cx, cy + b, cx - a, cy}, cx, cy, a * b / std::hypot(a, b), arred);
             break;
         }
     }

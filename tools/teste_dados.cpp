@@ -257,6 +257,43 @@ void pads_e_luz() {
     }
 }
 
+// The light marking drawn on a pad: the bright half of its middle.
+std::vector<bool> marca(const Figura& f) {
+    const int x0 = f.l / 5, x1 = f.l - f.l / 5, y0 = f.h / 5, y1 = f.h - f.h / 5;
+    float menor = 1, maior = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            menor = std::min(menor, luma(f.em(x, y)));
+            maior = std::max(maior, luma(f.em(x, y)));
+        }
+    std::vector<bool> m;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) m.push_back(luma(f.em(x, y)) > (menor + maior) / 2);
+    return m;
+}
+
+// Colour-blind players tell the pads apart by their markings.
+void pads_com_marcas_distintas() {
+    std::vector<std::pair<const char*, std::vector<bool>>> marcas;
+    for (const tb::Pad& pad : tb::PADS) {
+        const Figura f = carregar(pad.imagem);
+        if (f.ok() && f.l == tb::PADS[0].alvo.x1 - tb::PADS[0].alvo.x0 + 1) marcas.push_back({pad.imagem, marca(f)});
+    }
+    for (size_t i = 0; i < marcas.size(); ++i)
+        for (size_t j = i + 1; j < marcas.size(); ++j) {
+            const auto& a = marcas[i].second;
+            const auto& b = marcas[j].second;
+            int uniao = 0, diferentes = 0;
+            for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+                uniao += a[k] || b[k];
+                diferentes += a[k] != b[k];
+            }
+            const float parte = uniao ? float(diferentes) / uniao : 0;
+            confere(parte > 0.2f, fmt("%s and %s bear different shapes (%.0f%% of the marking differs)",
+                                       marcas[i].first, marcas[j].first, 100 * parte));
+        }
+}
+
 // Areas of the backgrounds that other things are drawn over.
 void areas_livres() {
     ALLEGRO_FONT* fonte = al_load_ttf_font(tb::arquivo::FONTE, tb::TAMANHO_PLACAR, 0);
@@ -451,6 +488,7 @@ int main(int argc, char** argv) {
         tamanhos();
         botoes_solidos_onde_clicam();
         pads_e_luz();
+        pads_com_marcas_distintas();
         areas_livres();
         sons();
     } else {
