@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -164,19 +163,20 @@ void tamanhos() {
         int l, h;  // 0: any
         tb::Ponto desenho;  // must fit in the window from here
     };
-    const Caso casos[] = {
+    std::vector<Caso> casos = {
         {tb::arquivo::FUNDO_MENU, 800, 600, tb::ORIGEM},
         {tb::arquivo::FUNDO_TABULEIRO, 800, 600, tb::ORIGEM},
         {tb::arquivo::FUNDO_REGRAS, 800, 600, tb::ORIGEM},
         {tb::arquivo::LOADING, 800, 600, tb::ORIGEM},
         {tb::arquivo::GAMEOVER, 0, 0, tb::GAMEOVER},
         {tb::arquivo::LOADING_BOLA, 0, 0, {tb::BOLA_X_FINAL, tb::BOLA_Y}},
-        {tb::arquivo::CLARO, 133, 125, tb::PADS[tb::AZUL].luz},
-        {tb::PADS[0].imagem, 133, 125, tb::PADS[0].desenho},
-        {tb::PADS[1].imagem, 133, 125, tb::PADS[1].desenho},
-        {tb::PADS[2].imagem, 133, 125, tb::PADS[2].desenho},
-        {tb::PADS[3].imagem, 133, 125, tb::PADS[3].desenho},
     };
+    // A pad and its light fill the pad's hit rectangle exactly (133x125).
+    for (const tb::Pad& p : tb::PADS) {
+        const int l = p.alvo.x1 - p.alvo.x0 + 1, h = p.alvo.y1 - p.alvo.y0 + 1;
+        casos.push_back({p.imagem, l, h, p.desenho});
+        casos.push_back({tb::arquivo::CLARO, l, h, p.luz});
+    }
     for (const Caso& c : casos) {
         const Figura f = carregar(c.arquivo);
         if (!f.ok()) continue;  // already reported
@@ -277,7 +277,7 @@ void pads_com_marcas_distintas() {
     std::vector<std::pair<const char*, std::vector<bool>>> marcas;
     for (const tb::Pad& pad : tb::PADS) {
         const Figura f = carregar(pad.imagem);
-        if (f.ok() && f.l == tb::PADS[0].alvo.x1 - tb::PADS[0].alvo.x0 + 1) marcas.push_back({pad.imagem, marca(f)});
+        if (f.ok()) marcas.push_back({pad.imagem, marca(f)});
     }
     for (size_t i = 0; i < marcas.size(); ++i)
         for (size_t j = i + 1; j < marcas.size(); ++j) {
