@@ -153,6 +153,7 @@ Imagem claro(int l, int h) {
 
 // ---- Backgrounds and lettering ----------------------------------------
 
+// The backdrop the screens share: deep blue, lightest around (cx, cy).
 Imagem noite(int l, int h, float cx, float cy, unsigned semente) {
     Imagem img(l, h);
     Mascara tudo(l, h);
@@ -250,8 +251,8 @@ const Tema DIFICIL = {hex(0xec5a4e), hex(0x9a1f28)};
 const Cor ARO = hex(0x0a0d26);
 
 // The largest corner radius (up to `maximo`) that keeps the hit corner, `mx`
-// by `my` pixels in from the face's corner, fully covered: the test demands
-// an opaque face over the whole hit rectangle.
+// by `my` pixels in from the face's corner, fully covered: a click the game
+// takes must never land on a see-through corner.
 float raio_que_cobre(float mx, float my, float maximo) {
     for (float r = maximo; r > 0.5f; r -= 0.05f) {
         const float dx = r - mx - 0.125f, dy = r - my - 0.125f;  // outermost sub-sample
@@ -260,8 +261,11 @@ float raio_que_cobre(float mx, float my, float maximo) {
     return 0.5f;
 }
 
-// A dark opaque rim exactly covering the hit rectangle (plus what margin the
-// picture allows), a coloured glossy face inset in it, a white label.
+// A dark opaque rim over the hit rectangle (plus what margin the picture
+// allows), a coloured glossy face inset in it, a white label. Some hit
+// rectangles start on the picture's top row, leaving no room for round
+// corners there; the rim, close to the backdrops' colour, takes the square
+// corner and the face inside keeps its round ones.
 Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, float tamanho_max) {
     const int hx0 = b.alvo.x0 - int(b.desenho.x), hy0 = b.alvo.y0 - int(b.desenho.y);
     const int hx1 = b.alvo.x1 - int(b.desenho.x) + 1, hy1 = b.alvo.y1 - int(b.desenho.y) + 1;  // exclusive
