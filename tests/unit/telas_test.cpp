@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -36,7 +37,18 @@ protected:
         anterior = fs::current_path();
         fs::current_path(pasta);
         fs::create_directory("recordes");
+        prepara();
+    }
+    // Full-screen pictures cover what was under them, as real ones do.
+    static void prepara() {
+        for (const char* f : {arquivo::FUNDO_MENU, arquivo::FUNDO_TABULEIRO, arquivo::FUNDO_REGRAS,
+                              arquivo::LOADING})
+            sim::tamanho(f, LARGURA, ALTURA);
         al_install_mouse();
+    }
+    static void recomeca() {
+        sim::reinicia();
+        prepara();
     }
     void TearDown() override {
         EXPECT_TRUE(sim::semVazamentos(false));
@@ -105,10 +117,10 @@ TEST_F(Tela, TabuleiroDesenhaTudoNoLugarEMostra) {
     Interface go;
     go.desenhaNovoJogo(3, 1234);
 
+    const auto limpezas = sim::doTipo(Tipo::LIMPA);
+    ASSERT_EQ(limpezas.size(), 1u);
+    EXPECT_EQ(limpezas[0].cor, (sim::Cor{0, 0, 0, 255}));
     const auto itens = sim::mostrado();
-    ASSERT_FALSE(itens.empty());
-    EXPECT_EQ(itens.front().tipo, Tipo::LIMPA);
-    EXPECT_EQ(itens.front().cor, (sim::Cor{0, 0, 0, 255}));
     const std::vector<std::string> imagens = {arquivo::FUNDO_TABULEIRO, VOLTAR.imagem,
                                               PADS[VERDE].imagem,        PADS[AMARELO].imagem,
                                               PADS[VERMELHO].imagem,     PADS[AZUL].imagem};
@@ -185,8 +197,7 @@ protected:
         ligaSom();
     }
     void recomeca() {
-        sim::reinicia();
-        al_install_mouse();
+        Tela::recomeca();
         ligaSom();
         fila = Fila();
     }
@@ -329,6 +340,320 @@ TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
         al_set_target_backbuffer(tela);
         al_destroy_bitmap(quadro);
         al_destroy_display(tela);
+    }
+}
+
+// ---------------------------------------------------------------- start-up
+
+// A release on Leave once the menu listens.
+void saiDoMenu(double t = 1.0) { sim::clique(t, 200, 460); }
+
+class Inicio : public Tela {
+protected:
+    void SetUp() override {
+        Tela::SetUp();
+        limpo();
+    }
+    // Nothing started: janela starts everything itself.
+    static void limpo() {
+        sim::reinicia();
+        for (const char* f : {arquivo::FUNDO_MENU, arquivo::FUNDO_REGRAS})
+            sim::tamanho(f, LARGURA, ALTURA);
+    }
+    bool roda() {
+        ::testing::internal::CaptureStderr();
+        const bool ok = Interface().janela();
+        erro = ::testing::internal::GetCapturedStderr();
+        return ok;
+    }
+    std::string erro;
+};
+
+TEST_F(Inicio, AbreAJanelaRodaOMenuEFechaTudo) {
+    saiDoMenu();
+    EXPECT_TRUE(roda());
+
+    const auto telas = sim::doTipo(Tipo::CARGA);
+    const auto tela = std::find_if(telas.begin(), telas.end(),
+                                   [](const sim::Registro& r) { return r.recurso == sim::Recurso::TELA; });
+    ASSERT_NE(tela, telas.end());
+    EXPECT_EQ(tela->largura, 800);
+    EXPECT_EQ(tela->altura, 600);
+    ASSERT_EQ(sim::doTipo(Tipo::TITULO).size(), 1u);
+    EXPECT_EQ(sim::doTipo(Tipo::TITULO)[0].texto, "CROMAVEL");
+    ASSERT_EQ(sim::doTipo(Tipo::CURSOR).size(), 1u);
+    EXPECT_EQ(sim::doTipo(Tipo::CURSOR)[0].quantidade, ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
+    ASSERT_EQ(sim::doTipo(Tipo::ICONE).size(), 1u);
+    EXPECT_EQ(sim::doTipo(Tipo::ICONE)[0].arquivo, arquivo::ICONE);
+    ASSERT_EQ(sim::doTipo(Tipo::RESERVA).size(), 1u);
+    EXPECT_EQ(sim::doTipo(Tipo::RESERVA)[0].quantidade, 1);
+    EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
+    EXPECT_TRUE(sim::semVazamentos(true)) << "the window and everything in it are released";
+}
+
+TEST_F(Inicio, SemBibliotecaSemMouseOuSemJanelaSaiComErroSemMenu) {
+    const struct {
+        const char* nome;
+        void (*falha)(bool);
+    } casos[] = {{"library", sim::falhaSistema}, {"mouse", sim::falhaMouse}, {"display", sim::falhaTela}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        limpo();
+        caso.falha(true);
+        EXPECT_FALSE(roda());
+        EXPECT_NE(erro.find("cromavel: erro:"), std::string::npos) << erro;
+        EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 0) << "the menu never runs";
+        EXPECT_TRUE(sim::semVazamentos(true));
+    }
+}
+
+TEST_F(Inicio, SemSomOJogoSegueMudo) {
+    for (void (*falha)(bool) : {sim::falhaAudio, sim::falhaReserva}) {
+        limpo();
+        falha(true);
+        saiDoMenu();
+        EXPECT_TRUE(roda());
+        EXPECT_NE(erro.find("mudo"), std::string::npos) << erro;
+        EXPECT_FALSE(al_is_audio_installed());
+        EXPECT_TRUE(sim::toques().empty());
+        EXPECT_EQ(contaCargas(arquivo::MUSICA), 0);
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
+    }
+}
+
+TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
+    for (const char* d : {"images", "sounds", "fonts"}) fs::create_directory(d);
+    for (const char* f : TODOS_OS_ARQUIVOS)
+        if (std::string(f) != arquivo::FUNDO_REGRAS && std::string(f) != SAIR.imagem)
+            std::ofstream(f) << "x";
+    sim::falhaArquivo(SAIR.imagem);
+    saiDoMenu();
+    EXPECT_TRUE(roda());
+    EXPECT_NE(erro.find(std::string("ausentes: ") + SAIR.imagem + " " + arquivo::FUNDO_REGRAS + "\n"),
+              std::string::npos)
+        << erro;
+    EXPECT_TRUE(desenhosDe(sim::mostrado(), SAIR.imagem).empty());
+    EXPECT_EQ(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).size(), 1u);
+}
+
+TEST_F(Inicio, DesenhaNumQuadroProprioQuandoOFlipPerdeOBuffer) {
+    for (bool troca : {false, true}) {
+        SCOPED_TRACE(troca);
+        limpo();
+        sim::trocaBuffers(troca);
+        sim::clique(0.5, 160, 580);  // a reset: its box opens over the menu
+        saiDoMenu();
+        EXPECT_TRUE(roda());
+        int quadros = 0;
+        for (const auto& c : sim::doTipo(Tipo::CARGA)) quadros += c.recurso == sim::Recurso::IMAGEM && c.arquivo.empty();
+        EXPECT_EQ(quadros, troca ? 1 : 0);
+        // Whatever the display does, the waiting menu stays on screen.
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
+        ASSERT_EQ(sim::doTipo(Tipo::CAIXA).size(), 1u);
+        EXPECT_NE(sim::doTipo(Tipo::CAIXA)[0].alvo, nullptr) << "the box belongs to the window";
+    }
+}
+
+// -------------------------------------------------------------------- menu
+
+class Menu : public Tela {
+protected:
+    // What the menu did: 'N' ran a game, 'R' the rules, 'Z' reset the
+    // record, 'S' left at once; '-' nothing.
+    char acao() const {
+        if (contaCargas(DIFICULDADES[0].botao.imagem) > 0) return 'N';
+        if (contaCargas(arquivo::FUNDO_REGRAS) > 0) return 'R';
+        if (!sim::doTipo(Tipo::CAIXA).empty()) return 'Z';
+        return saiuEm < 10 ? 'S' : '-';
+    }
+    // Runs the menu with the given clicks scripted, then whatever it takes
+    // to leave a game or the rules, then Leave.
+    void roda() {
+        sim::clique(2.0, 200, 285);   // easy, if a game started
+        sim::clique(40.0, 700, 570);  // back, from the rules or the game's first wait
+        saiDoMenu(60.0);
+        Interface().inicio();
+        saiuEm = sim::agora();
+    }
+    static int conta(Tipo tipo, const std::string& arquivo) {
+        int n = 0;
+        for (const auto& r : sim::doTipo(tipo)) n += r.arquivo == arquivo;
+        return n;
+    }
+    double saiuEm = 0;
+};
+
+TEST_F(Menu, BotoesNasBordas) {
+    const struct {
+        int x, y;
+        char acao;
+    } casos[] = {
+        {155, 288, 'N'}, {346, 320, 'N'}, {154, 288, '-'}, {155, 287, '-'}, {347, 320, '-'},
+        {155, 365, 'R'}, {320, 402, 'R'}, {321, 402, '-'}, {155, 364, '-'},
+        {155, 441, 'S'}, {247, 479, 'S'}, {248, 479, '-'}, {247, 480, '-'},
+        {7, 563, 'Z'},   {160, 596, 'Z'}, {6, 563, '-'},   {160, 597, '-'},
+    };
+    for (const auto& c : casos) {
+        recomeca();
+        sim::clique(1.0, c.x, c.y);
+        roda();
+        EXPECT_EQ(acao(), c.acao) << "(" << c.x << ", " << c.y << ")";
+        EXPECT_TRUE(sim::semVazamentos(false));
+    }
+}
+
+TEST_F(Menu, SoASolturaConta) {
+    const struct {
+        const char* nome;
+        int xPressiona, yPressiona, xSolta, ySolta, botao;
+        char acao;
+    } casos[] = {
+        {"pressed outside, released on Rules", 50, 50, 200, 380, 1, 'R'},
+        {"pressed on Rules, released outside", 200, 380, 50, 50, 1, '-'},
+        {"right button", 200, 380, 200, 380, 2, 'R'},
+        {"middle button", 200, 380, 200, 380, 3, 'R'},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::pressiona(1.0, c.xPressiona, c.yPressiona, c.botao);
+        sim::solta(1.05, c.xSolta, c.ySolta, c.botao);
+        roda();
+        EXPECT_EQ(acao(), c.acao);
+    }
+}
+
+TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
+    ligaSom();
+    sim::clique(1.0, 200, 380);    // rules
+    sim::clique(3.0, 700, 570);    // back
+    sim::clique(5.0, 200, 300);    // new game
+    sim::clique(7.0, 200, 285);    // easy
+    sim::clique(40.0, 700, 570);   // back, in the first wait
+    sim::clique(45.0, 200, 380);   // rules again
+    sim::clique(47.0, 700, 570);   // back
+    sim::clique(50.0, 100, 580);   // reset, box over the menu
+    saiDoMenu(55.0);
+    Interface().inicio();
+
+    std::vector<std::string> sons;
+    int vivas = 0;
+    std::optional<int> vivasNaCaixa;
+    for (const auto& r : sim::registro()) {
+        if (r.tipo == Tipo::TOQUE && r.arquivo == arquivo::MUSICA)
+            sons.push_back(r.modo == ALLEGRO_PLAYMODE_LOOP && r.comId && r.sucesso ? "loop" : "?");
+        if (r.tipo == Tipo::PARA) sons.push_back("stop");
+        if (r.tipo == Tipo::TOQUE && r.arquivo == arquivo::SOM_CONTAGEM) sons.push_back("tick");
+        if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::FILA) ++vivas;
+        if (r.tipo == Tipo::LIBERA && r.recurso == sim::Recurso::FILA) --vivas;
+        if (r.tipo == Tipo::CAIXA) vivasNaCaixa = vivas;
+    }
+    // The game's ticks sound only because the music stopped first.
+    EXPECT_EQ(sons, (std::vector<std::string>{"loop", "stop", "loop", "stop", "tick", "tick", "tick",
+                                              "tick", "tick", "loop", "stop", "loop"}));
+    EXPECT_EQ(vivasNaCaixa, 1) << "exactly one menu queue while the menu is shown";
+    EXPECT_EQ(conta(Tipo::CARGA, arquivo::MUSICA), 1);
+    EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
+}
+
+TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
+    sim::clique(1.0, 200, 380);   // rules
+    sim::clique(2.0, 200, 460);   // on Leave's spot, in the rules screen
+    sim::clique(3.0, 700, 570);   // back
+    saiDoMenu(5.0);
+    Interface().inicio();
+    EXPECT_GE(sim::agora(), 5.0) << "the click made in the rules screen did not leave the menu";
+    EXPECT_EQ(conta(Tipo::CARGA, arquivo::FUNDO_MENU), 2);
+    EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
+}
+
+TEST_F(Menu, SairSeguidoDeNovoJogoNoMesmoDrenoAindaJoga) {
+    sim::solta(1.0, 200, 460);   // leave
+    sim::solta(1.0, 200, 300);   // new game, waiting behind it
+    sim::clique(2.0, 200, 285);  // easy
+    sim::clique(40.0, 700, 570);
+    Interface().inicio();
+    EXPECT_EQ(contaCargas(DIFICULDADES[0].botao.imagem), 1) << "one game";
+    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 3) << "menu, difficulty, menu again";
+    EXPECT_EQ(sim::pendentes(), 0u);
+}
+
+TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
+    ligaSom();
+    const struct {
+        const char* nome;
+        std::optional<std::string> antes;
+        bool pasta;
+        std::optional<std::string> depois;
+    } casos[] = {
+        {"a record", "42", true, "0"},
+        {"no file yet", std::nullopt, true, "0"},
+        {"no folder", std::nullopt, false, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        ligaSom();
+        fs::remove_all("recordes");
+        if (c.pasta) fs::create_directory("recordes");
+        if (c.antes) std::ofstream(arquivo::RECORDE) << *c.antes;
+        sim::clique(1.0, 80, 580);
+        saiDoMenu(2.0);
+        Interface().inicio();
+        EXPECT_EQ(recorde(), c.depois);
+        const auto caixas = sim::doTipo(Tipo::CAIXA);
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(caixas[0].titulo, "Recorde Zerado");
+        EXPECT_EQ(caixas[0].cabecalho, "Novo Recorde!");
+        EXPECT_EQ(caixas[0].texto, "Atencao seu recorde foi zerado.");
+        EXPECT_FALSE(caixas[0].comBotoes);
+        EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
+        EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
+        EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+    }
+}
+
+// ------------------------------------------------------------------- rules
+
+TEST_F(Tela, RegrasMostraAFiguraEOVoltar) {
+    sim::clique(0.5, 700, 570);  // before the screen listens: not seen
+    al_rest(1.0);
+    sim::clique(5.0, 700, 570);
+    Interface().regras();
+    EXPECT_GE(sim::agora(), 5.0);
+    std::vector<std::string> passos;
+    for (const auto& r : sim::registro()) {
+        if (r.tipo == Tipo::CARGA) passos.push_back("load " + r.arquivo);
+        if (r.tipo == Tipo::DESENHO) passos.push_back("draw " + r.arquivo);
+        if (r.tipo == Tipo::MOSTRA && passos.back() != "flip") passos.push_back("flip");
+    }
+    EXPECT_EQ(passos, (std::vector<std::string>{"load " + std::string(arquivo::FUNDO_REGRAS),
+                                                "load " + std::string(VOLTAR.imagem),
+                                                "draw " + std::string(arquivo::FUNDO_REGRAS),
+                                                "draw " + std::string(VOLTAR.imagem), "flip",
+                                                "load ", "flip"}));
+    const auto d = sim::doTipo(sim::mostrado(), Tipo::DESENHO);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].x, 600);
+    EXPECT_EQ(d[1].y, 540);
+}
+
+TEST_F(Tela, RegrasSoSaiPeloVoltar) {
+    const struct {
+        int x, y;
+        bool sai;
+    } casos[] = {
+        {605, 547, true},  {787, 590, true},  {604, 547, false}, {788, 590, false},
+        {605, 546, false}, {605, 591, false}, {200, 460, false}, {200, 300, false},
+    };
+    for (const auto& c : casos) {
+        recomeca();
+        sim::clique(1.0, c.x, c.y);
+        sim::pressiona(2.0, 700, 570);  // a press alone does nothing
+        sim::solta(2.05, 50, 50);
+        sim::clique(10.0, 700, 570);
+        Interface().regras();
+        EXPECT_EQ(sim::agora() < 10.0, c.sai) << "(" << c.x << ", " << c.y << ")";
     }
 }
 
