@@ -218,8 +218,10 @@ def locate(recording, sound, start, end, seconds=1.0, block=220):
     first `seconds` of it are matched first by loudness envelope (blocks of
     `block` samples), then sample by sample around the best envelope match,
     over the loudest 50 ms of that beginning. Returns (index in recording,
-    sample correlation); a correlation near 1 means the sound plays there
-    from its first sample, at any gain."""
+    sample correlation). The game plays the file unchanged but for its gain,
+    so where it plays from its first sample the correlation is about 1
+    (0.999 and up, a little less when the sound server's buffer ran dry);
+    matched elsewhere in a tune, below 0.95."""
     length = int(seconds * RATE) // block * block
     ref_env = [rms(sound, i, i + block) for i in range(0, length, block)]
     rec_env = [rms(recording, i, i + block) for i in range(start, end, block)]
@@ -232,7 +234,7 @@ def locate(recording, sound, start, end, seconds=1.0, block=220):
     win = RATE // 20
     loud = max(range(0, length - win + 1, block), key=lambda i: rms(sound, i, i + win))
     piece = sound[loud:loud + win]
-    candidates = [c for c in range(coarse - block, coarse + block + 1)
+    candidates = [c for c in range(coarse - 2 * block, coarse + 2 * block + 1)
                   if c >= 0 and c + loud + win <= len(recording)]
     if not candidates:
         return None, 0.0
@@ -493,10 +495,16 @@ class Rig:
             pass
 
     def _save_failure(self):
-        try:
-            shot = self.screenshot()
-        except Exception:
-            shot = self.last_shot
+        status = self.program_proc.poll() if hasattr(self, "program_proc") else None
+        if status is not None:
+            sys.stderr.write("e2e: the program had ended with status %d\n" % status)
+        shot = None
+        if status is None and self.window is not None:
+            try:
+                shot = self.screenshot()
+            except Exception:
+                pass
+        shot = shot or self.last_shot
         if shot is not None:
             path = os.path.join(self.tmp, "last-screenshot.png")
             try:
@@ -639,13 +647,24 @@ class Rig:
         send_delete_window(self.display, window or self.window)
 
     def screenshot(self, window=None):
-        res = subprocess.run([IMPORT, "-window", str(window or self.window), "-depth", "8",
-                              "ppm:-"], env=self.env, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, timeout=60)
+        window = window or self.window
+        try:
+            res = subprocess.run([IMPORT, "-window", str(window), "-depth", "8", "ppm:-"],
+                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=10)
+        except subprocess.TimeoutExpired:
+            # `import` given a window that is gone waits for the user to pick one.
+            gone = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=30).returncode != 0
+            self.fail("screenshot of window %s: %s (program %s)"
+                      % (window, "the window is gone" if gone else "timed out",
+                         "running" if self.is_running() else
+                         "ended with status %s" % self.program_proc.returncode))
         if res.returncode != 0:
             raise RigError("screenshot failed: " + res.stderr.decode(errors="replace"))
         shot = Image.from_ppm(res.stdout)
-        if window is None or window == self.window:
+        if window == self.window:
             self.last_shot = shot
         return shot
 

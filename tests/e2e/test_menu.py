@@ -15,15 +15,16 @@ LOADING_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450,
 
 class Menu(unittest.TestCase):
 
-    def music(self, r, since, what):
+    def music(self, r, since, what, until=None):
         """The menu music is heard from its first sample, at about the file's
-        level, in the 3 s of recording after `since`."""
-        r.wait_audio(since + 4 * rig.RATE)
+        level, between recording sample `since` and `until` (3 s on)."""
+        until = until or since + 3 * rig.RATE
+        r.wait_audio(until + 2 * rig.RATE)
         rec, music = r.audio(), self.music_file
-        at, corr = rig.locate(rec, music, since, since + 3 * rig.RATE)
+        at, corr = rig.locate(rec, music, since, until + rig.RATE)
         self.assertIsNotNone(at, what)
-        self.assertGreater(corr, 0.9, "%s: the music's beginning is not heard (correlation %.2f)"
-                           % (what, corr))
+        self.assertGreater(corr, 0.99, "%s: the music's beginning is not heard (correlation "
+                           "%.4f)" % (what, corr))
         n = min(len(music), 2 * rig.RATE)
         ratio = rig.rms(rec, at, at + n) / rig.rms(music, 0, n)
         self.assertTrue(0.25 <= ratio <= 1.5, "%s: music level %.2f of the file's" % (what, ratio))
@@ -52,15 +53,18 @@ class Menu(unittest.TestCase):
         shapes, first = [], None
         r.wait_for(lambda s: telas.countdown_pixels(s)[0] > 20, 30, "the countdown")
         board, deadline = telas.tabuleiro(r), time.monotonic() + 60
+        plain = 0  # plain boards in a row: the game redraws the board
+        # between two digits, so one alone does not end the countdown
         while time.monotonic() < deadline:
             shot = r.screenshot()
             hits, shape = telas.countdown_pixels(shot)
+            plain = plain + 1 if hits <= 20 and board(shot) else 0
             if hits > 20:
                 if first is None:
                     first = r.audio_mark()
                 if not shapes or shapes[-1] != shape:
                     shapes.append(shape)
-            elif board(shot):
+            elif plain == 2:
                 return shapes, first
         r.fail("the countdown did not end in the plain board; digits seen: %d" % len(shapes))
 
@@ -69,7 +73,7 @@ class Menu(unittest.TestCase):
             self.music_file = rig.read_wav(r.path("sounds/fundo1.wav"))
             menu = telas.menu(r)
             r.wait_for(menu, 30, "the menu")
-            self.music(r, 0, "at start")
+            self.music(r, 0, "at start", r.audio_mark() + rig.RATE)
 
             # Rules: a click where New game lies does nothing; back returns
             # and the music starts again.
@@ -78,9 +82,9 @@ class Menu(unittest.TestCase):
             r.wait_for(rules, 30, "the rules")
             r.click(250, 300)
             self.assertTrue(rules(r.screenshot()), "a click on the rules left them")
+            back = r.audio_mark()  # before the click: the game answers at once
             r.click(*telas.inside(telas.VOLTAR))
-            back = r.audio_mark()
-            shot = r.wait_for(menu, 30, "the menu after the rules")
+            r.wait_for(menu, 30, "the menu after the rules")
             self.music(r, back, "after the rules")
 
             # Reset record: the warning box, music going on, the file at "0".
@@ -128,8 +132,8 @@ class Menu(unittest.TestCase):
             self.assertEqual(len(ticks), 5, "countdown ticks heard: %d" % len(ticks))
             self.assertEqual(r.record(), "0")
 
-            r.click(*telas.inside(telas.VOLTAR))
             back = r.audio_mark()
+            r.click(*telas.inside(telas.VOLTAR))
             r.wait_for(menu, 30, "the menu after the back button")
             self.music(r, back, "after the game")
 
