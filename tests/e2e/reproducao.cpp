@@ -5,7 +5,8 @@
 //
 //   reproducao COR...      (colour numbers: 0 blue, 1 yellow, 2 green, 3 red)
 //
-// stdout: "pronto" once the board shows, then "fim <imprime's result>".
+// stdout: "pronto" once the board shows, then "fim <imprime's result>";
+// after that a second line on stdin (or its end) closes the window.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
 #include <allegro5/allegro_audio.h>
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     const bool resultado = fila.imprime(0, 0, 0.8f);
     std::printf("fim %d\n", resultado ? 1 : 0);
     std::fflush(stdout);
+    // The window stays until the rig has taken its last look.
+    std::getline(std::cin, linha);
 
     al_set_target_backbuffer(tela);
     if (quadro) al_destroy_bitmap(quadro);

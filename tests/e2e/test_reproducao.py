@@ -25,6 +25,8 @@ class Reproducao(unittest.TestCase):
         return lights
 
     def finish(self, r):
+        """Lets the helper close its window; returns imprime's result."""
+        r.send_line("")
         self.assertEqual(r.wait_exit(30), 0, "helper exit status; stderr:\n" + r.stderr())
         return r.stdout().split()[-1]
 
@@ -37,11 +39,12 @@ class Reproducao(unittest.TestCase):
                 r.send_line("")
                 seen = telas.watch(r, lights, lambda seen: "fim" in r.stdout(),
                                    30, "the playback of %s" % cores)
+                self.assertEqual(lights.lit(r.screenshot()), frozenset(),
+                                 "a pad stayed lit after the playback")
                 self.assertEqual(self.finish(r), "1", "imprime's result")
                 got = telas.flashes(seen)
                 self.assertEqual(got, [frozenset([c]) for c in cores],
                                  "lit pads, one flash per colour")
-                self.assertEqual(seen[-1], frozenset(), "a pad stayed lit")
                 r.wait_audio(r.audio_mark() + rig.RATE // 4)
                 heard = telas.tones(r.audio(), mark)
                 self.assertEqual([c for c, _, _ in heard], cores,
