@@ -1,0 +1,836 @@
+// One whole game, Interface::novoJogo, on the simulated Allegro: the pace
+// chosen, the loading bar, the countdown, rounds played back and answered,
+// the record, and every way out.
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Fila.h"
+#include "Interface.h"
+#include "Tabuleiro.h"
+#include "simulado.h"
+
+namespace fs = std::filesystem;
+using namespace tabuleiro;
+using sim::Registro;
+using sim::Tipo;
+
+// The game seeds rand() with time(NULL) at every round, so the wall clock
+// picks the colours. This definition stands in for the C library's within
+// this test binary: each read returns a second whose first rand() % 4 is the
+// next colour of the plan, so a test decides the whole sequence.
+namespace relogio {
+std::vector<int>& plano() {
+    static std::vector<int> cores{VERDE};
+    return cores;
+}
+size_t leituras = 0;
+
+time_t segundoDaCor(int cor) {
+    static time_t achados[4] = {0, 0, 0, 0};
+    if (!achados[cor]) {
+        for (time_t s = 1;; ++s) {
+            std::srand(static_cast<unsigned>(s));
+            if (std::rand() % 4 == cor) {
+                achados[cor] = s;
+                break;
+            }
+        }
+    }
+    return achados[cor];
+}
+}  // namespace relogio
+
+extern "C" time_t time(time_t* t) noexcept {
+    const std::vector<int>& p = relogio::plano();
+    const int cor = p[std::min(relogio::leituras, p.size() - 1)];
+    ++relogio::leituras;
+    const time_t s = relogio::segundoDaCor(cor);
+    if (t) *t = s;
+    return s;
+}
+
+namespace {
+
+constexpr double QUADRO = sim::PASSO_QUADRO;
+constexpr int BOLAS = BOLA_X_FINAL - BOLA_X_INICIAL;  // 447
+constexpr int FACIL = 0, MEDIO = 1, DIFICIL = 2;
+constexpr float RITMO[3] = {0.8f, 0.5f, 0.3f};  // seconds a colour stays lit, and then dark
+
+struct Pixel {
+    int x, y;
+};
+Pixel centro(const Retangulo& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+
+// Live colours of round r: one appended per round, the oldest dropped every
+// fifth, so the plan's elements r/5 .. r-1.
+int vivas(int rodada) { return rodada - rodada / 5; }
+std::vector<int> janela(const std::vector<int>& plano, int rodada) {
+    return std::vector<int>(plano.begin() + rodada / 5, plano.begin() + rodada);
+}
+
+// The next record of a kind after index i, or the log's size.
+size_t seguinte(size_t i, Tipo tipo) {
+    const std::vector<Registro>& log = sim::registro();
+    for (size_t j = i + 1; j < log.size(); ++j)
+        if (log[j].tipo == tipo) return j;
+    return log.size();
+}
+
+// Each colour's light and tone, as the player must see and hear them
+// (indexed by colour number: blue, yellow, green, red).
+struct Aparencia {
+    int x, y;
+    const char* som;
+    float ganho;
+};
+const Aparencia APARENCIA[4] = {{270, 250, "sounds/azul.wav", 1.0f},
+                                {115, 250, "sounds/amarelo.wav", 1.0f},
+                                {115, 103, "sounds/verde.wav", 2.0f},
+                                {270, 103, "sounds/vermelho.wav", 1.0f}};
+
+// The colour whose light went at the record's place, or -1.
+int corDaLuz(const Registro& r) {
+    for (int cor = 0; cor < 4; ++cor)
+        if (APARENCIA[cor].x == r.x && APARENCIA[cor].y == r.y) return cor;
+    return -1;
+}
+
+// The light drawn at log index `luz` sounds its own tone, once, at its gain.
+void confereToque(size_t luz) {
+    const std::vector<Registro>& log = sim::registro();
+    const int cor = corDaLuz(log[luz]);
+    ASSERT_GE(cor, 0) << log[luz];
+    const size_t mostra = seguinte(luz, Tipo::MOSTRA), toque = seguinte(luz, Tipo::TOQUE);
+    ASSERT_LT(toque, log.size());
+    EXPECT_LT(mostra, toque) << "lit before it sounds";
+    EXPECT_EQ(log[toque].arquivo, APARENCIA[cor].som);
+    EXPECT_EQ(log[toque].ganho, APARENCIA[cor].ganho);
+    EXPECT_EQ(log[toque].modo, ALLEGRO_PLAYMODE_ONCE);
+}
+
+bool desenhoDe(const Registro& r, const char* arquivo) { return r.tipo == Tipo::DESENHO && r.arquivo == arquivo; }
+
+// What the log shows of one game.
+struct Partida {
+    std::vector<std::vector<int>> reproducoes;   // colours lit by each playback
+    std::vector<size_t> luzesReproduzidas;       // log index of each of those lights
+    std::vector<int> respostas;                  // pads lit in answer to a press
+    std::vector<size_t> luzesRespondidas;        // log index of each of those lights
+    int esperas = 0;                             // waits for a press begun (each loads the game-over tone)
+    bool fimDeJogo = false;                      // the game-over picture was drawn
+    std::vector<std::pair<int, int>> placares;   // (points, record) as boards drew them, repeats merged
+};
+
+Partida le() {
+    Partida p;
+    const std::vector<Registro>& log = sim::registro();
+    const void* claroDoJogo = nullptr;  // the game's own light; each playback loads one more
+    const void* claroDaVez = nullptr;
+    int pontos = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const Registro& r = log[i];
+        if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::CLARO && !claroDoJogo) claroDoJogo = r.alca;
+        if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::SOM_GAMEOVER) ++p.esperas;
+        if (desenhoDe(r, arquivo::GAMEOVER)) p.fimDeJogo = true;
+        if (desenhoDe(r, arquivo::CLARO)) {
+            if (r.alca == claroDoJogo) {
+                p.respostas.push_back(corDaLuz(r));
+                p.luzesRespondidas.push_back(i);
+            } else {
+                if (r.alca != claroDaVez) p.reproducoes.emplace_back();
+                claroDaVez = r.alca;
+                p.reproducoes.back().push_back(corDaLuz(r));
+                p.luzesReproduzidas.push_back(i);
+            }
+        }
+        if (r.tipo == Tipo::TEXTO && r.tamanho == TAMANHO_PLACAR) {
+            const int valor = std::atoi(r.texto.c_str());
+            if (r.x == VALOR_PONTOS.x && r.y == VALOR_PONTOS.y) pontos = valor;
+            if (r.x == VALOR_RECORDE.x && r.y == VALOR_RECORDE.y &&
+                (p.placares.empty() || p.placares.back() != std::make_pair(pontos, valor)))
+                p.placares.emplace_back(pontos, valor);
+        }
+    }
+    return p;
+}
+
+// Scripts a player who picks a pace, then answers round after round. Times
+// come from the board's constants and the flip's millisecond; each answer is
+// clicked FOLGA after the game is surely listening, so a slip of a few
+// frames in this model costs nothing. A click while the game waits is read
+// one frame after its release, which the few tight moments rely on.
+class Jogador {
+public:
+    static constexpr double ESCOLHA = 1.0;  // when the pace button is clicked
+    static constexpr double FOLGA = 0.02;
+
+    Jogador(int nivel, std::vector<int> plano) : plano_(std::move(plano)), tempo_(RITMO[nivel]) {
+        relogio::plano() = plano_;
+        const Pixel botao = centro(DIFICULDADES[nivel].botao.alvo);
+        sim::clique(ESCOLHA, botao.x, botao.y);
+        // Read a frame after the release, then the loading bar, the board,
+        // the countdown and the clean board: the game's queue is made then.
+        inicio_ = ESCOLHA + sim::DURACAO_CLIQUE + QUADRO + QUADRO + BOLAS * (2 * QUADRO + PASSO_BOLA) + QUADRO +
+                  PAUSA_CONTAGEM + CONTAGEM_INICIAL * (3 * QUADRO + INTERVALO_CONTAGEM) + QUADRO;
+    }
+
+    double tempo() const { return tempo_; }
+    int rodada() const { return rodada_; }
+    // When the game's queue is made (round 1) or the board of the round's
+    // last point is shown (later rounds): the round starts with a flip.
+    double inicioDaRodada() const { return inicio_; }
+    // Inside the pause before the round's playback.
+    double pausa() const { return inicio_ + QUADRO + PAUSA_RODADA / 2; }
+    // While the first colour of the round's playback is lit.
+    double reproducao() const { return inicio_ + QUADRO + PAUSA_RODADA + 2 * QUADRO + tempo_ / 2; }
+    // When the next answer is clicked.
+    double proximo() const {
+        if (feitos_ > 0) return apagou_ + FOLGA;
+        const double fimDaReproducao =
+            inicio_ + QUADRO + PAUSA_RODADA + vivas(rodada_) * (3 * QUADRO + 2 * tempo_);
+        return fimDaReproducao + FOLGA;
+    }
+    // Between the fresh queue after the last answer and the drain that
+    // follows a round's last point: the one frame of the new board.
+    double drenagem() const { return apagou_ + QUADRO / 2; }
+    // Once the last answer's point is stored and its board shown, before
+    // the game's next read or pause ends.
+    double depoisDoPonto() const { return apagou_ + 10 * QUADRO; }
+
+    // Clicks pad `cor` as the next answer, right or wrong.
+    void responde(int cor) {
+        const double t = proximo();
+        const Pixel c = centro(PADS[cor].alvo);
+        sim::clique(t, c.x, c.y);
+        // Read a frame after the release; lit, tempo, board: then the queue is new.
+        apagou_ = t + sim::DURACAO_CLIQUE + QUADRO + QUADRO + tempo_ + QUADRO;
+        if (++feitos_ == vivas(rodada_)) {
+            ++rodada_;
+            feitos_ = 0;
+            inicio_ = apagou_ + QUADRO;
+        }
+    }
+    // Answers right this many times.
+    void acerta(int quantas) {
+        for (int i = 0; i < quantas; ++i) responde(plano_.at(rodada_ / 5 + feitos_));
+    }
+    // A click on the back button whose release comes at t.
+    void volta(double t) const {
+        const Pixel c = centro(VOLTAR.alvo);
+        sim::clique(t - sim::DURACAO_CLIQUE, c.x, c.y);
+    }
+
+private:
+    std::vector<int> plano_;
+    double tempo_;
+    int rodada_ = 1;
+    int feitos_ = 0;
+    double inicio_ = 0;
+    double apagou_ = 0;
+};
+
+// Each game runs in its own folder with an empty recordes/, on a fresh
+// simulated Allegro with the mouse and one sample voice, as the menu leaves it.
+class NovoJogo : public sim::Teste {
+protected:
+    void SetUp() override {
+        sim::Teste::SetUp();
+        antes_ = fs::current_path();
+        std::string modelo = (fs::temp_directory_path() / "cromavel-jogo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(modelo.data()), nullptr);
+        pasta_ = modelo;
+        fs::create_directory(pasta_ / "recordes");
+        fs::current_path(pasta_);
+        ASSERT_TRUE(al_init());
+        ASSERT_TRUE(al_install_mouse());
+        ASSERT_TRUE(al_install_audio());
+        ASSERT_TRUE(al_reserve_samples(1));
+        relogio::plano() = {VERDE};
+    }
+    void TearDown() override {
+        fs::current_path(antes_);
+        if (!pasta_.empty()) fs::remove_all(pasta_);
+        sim::Teste::TearDown();
+    }
+
+    bool joga() {
+        relogio::leituras = 0;
+        return Interface().novoJogo();
+    }
+    // Cuts the game off when the virtual clock passes t, as a crash would:
+    // what it shows and stores is what it had done by then.
+    void joga(double corte) {
+        sim::limiteTempo(corte);
+        EXPECT_THROW(joga(), std::runtime_error);
+    }
+
+    static void gravaRecorde(const std::string& texto) { std::ofstream(arquivo::RECORDE) << texto; }
+    static std::optional<std::string> recorde() {
+        std::ifstream f(arquivo::RECORDE);
+        if (!f) return std::nullopt;
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+private:
+    fs::path pasta_, antes_;
+};
+
+// ---------------------------------------------------------------------------
+// The difficulty screen.
+
+TEST_F(NovoJogo, TelaDeDificuldadeCarregaEMostraFundoEBotoes) {
+    Jogador j(FACIL, {VERDE});
+    j.volta(j.proximo());
+    EXPECT_FALSE(joga());
+
+    const std::vector<Registro>& log = sim::registro();
+    std::vector<std::string> imagens;
+    for (const Registro& r : log)
+        if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::IMAGEM && imagens.size() < 6)
+            imagens.push_back(r.arquivo);
+    EXPECT_EQ(imagens, (std::vector<std::string>{arquivo::CLARO, arquivo::GAMEOVER, arquivo::FUNDO_MENU,
+                                                 DIFICULDADES[0].botao.imagem, DIFICULDADES[1].botao.imagem,
+                                                 DIFICULDADES[2].botao.imagem}));
+
+    // What the first frame shows: the background, then the three buttons.
+    std::vector<Registro> primeiroQuadro;
+    for (size_t i = 0; i < seguinte(0, Tipo::MOSTRA); ++i)
+        if (log[i].tipo == Tipo::DESENHO) primeiroQuadro.push_back(log[i]);
+    ASSERT_EQ(primeiroQuadro.size(), 4u);
+    const std::pair<const char*, Ponto> esperados[] = {{arquivo::FUNDO_MENU, ORIGEM},
+                                                       {DIFICULDADES[0].botao.imagem, {150, 270}},
+                                                       {DIFICULDADES[1].botao.imagem, {150, 340}},
+                                                       {DIFICULDADES[2].botao.imagem, {150, 410}}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(primeiroQuadro[i].arquivo, esperados[i].first) << i;
+        EXPECT_EQ(primeiroQuadro[i].x, esperados[i].second.x) << i;
+        EXPECT_EQ(primeiroQuadro[i].y, esperados[i].second.y) << i;
+        EXPECT_TRUE(primeiroQuadro[i].naTela) << i;
+    }
+}
+
+// Mouse events on the difficulty screen and the pace they leave.
+struct Evento {
+    double t;
+    bool solta;  // release, else press
+    int x, y;
+    int botao = 1;
+};
+struct CasoDeRitmo {
+    const char* nome;
+    std::vector<Evento> eventos;
+    int nivel;  // whose pace the playback keeps
+};
+
+void PrintTo(const CasoDeRitmo& c, std::ostream* os) { *os << c.nome; }
+
+class Ritmo : public NovoJogo, public ::testing::WithParamInterface<CasoDeRitmo> {};
+
+TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
+    for (const Evento& e : GetParam().eventos)
+        (e.solta ? sim::solta : sim::pressiona)(e.t, e.x, e.y, e.botao);
+    // Well after any playback of round 1, whatever the pace.
+    const Pixel voltar = centro(VOLTAR.alvo);
+    sim::clique(40, voltar.x, voltar.y);
+    EXPECT_FALSE(joga());
+
+    // The first colour: lit for the pace, then dark for the pace.
+    const Partida p = le();
+    ASSERT_FALSE(p.luzesReproduzidas.empty());
+    const size_t aceso = seguinte(p.luzesReproduzidas[0], Tipo::PAUSA);
+    const size_t apagado = seguinte(aceso, Tipo::PAUSA);
+    ASSERT_LT(apagado, sim::registro().size());
+    const double esperado = RITMO[GetParam().nivel];
+    EXPECT_DOUBLE_EQ(sim::registro()[aceso].segundos, esperado);
+    EXPECT_DOUBLE_EQ(sim::registro()[apagado].segundos, esperado);
+}
+
+// Events at t = 2 would fall in the loading bar had an earlier one chosen.
+const CasoDeRitmo casosDeRitmo[] = {
+    {"FacilCantoDeCima", {{1, true, 152, 273}}, FACIL},
+    {"FacilCantoDeBaixo", {{1, true, 276, 297}}, FACIL},
+    {"MedioCantoDeCima", {{1, true, 152, 340}}, MEDIO},
+    {"MedioCantoDeBaixo", {{1, true, 276, 370}}, MEDIO},
+    {"DificilCantoDeCima", {{1, true, 152, 410}}, DIFICIL},
+    {"DificilCantoDeBaixo", {{1, true, 295, 450}}, DIFICIL},
+    {"ForaDoFacilNadaEscolhe",
+     {{1, true, 151, 285}, {1, true, 277, 285}, {1, true, 290, 285}, {1, true, 200, 272}, {1, true, 200, 298},
+      {2, true, 200, 355}},
+     MEDIO},
+    {"ForaDoMedioNadaEscolhe",
+     {{1, true, 151, 355}, {1, true, 277, 355}, {1, true, 200, 339}, {1, true, 200, 371}, {2, true, 200, 285}},
+     FACIL},
+    {"ForaDoDificilNadaEscolhe",
+     {{1, true, 151, 430}, {1, true, 296, 430}, {1, true, 200, 409}, {1, true, 200, 451}, {2, true, 200, 285}},
+     FACIL},
+    {"QualquerBotaoDoMouse", {{1, true, 200, 430, 2}}, DIFICIL},
+    {"UltimoNumaLeituraDecideFacilDepoisDificil", {{1, true, 200, 285}, {1, true, 200, 430}}, DIFICIL},
+    {"UltimoNumaLeituraDecideDificilDepoisFacil", {{1, true, 200, 430}, {1, true, 200, 285}}, FACIL},
+    {"ApertarSemSoltarNaoEscolhe", {{1, false, 200, 430}, {2, true, 200, 355}}, MEDIO},
+    {"ApertarDepoisDeSoltarNaoMuda", {{1, true, 200, 285}, {1, false, 200, 430}}, FACIL},
+    // Its queue is made after its first frame: a release during that frame is lost.
+    {"SoltarAntesDaTelaAparecerSePerde", {{QUADRO / 2, true, 200, 430}, {1, true, 200, 285}}, FACIL},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, Ritmo, ::testing::ValuesIn(casosDeRitmo),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// ---------------------------------------------------------------------------
+// Loading bar and countdown.
+
+TEST_F(NovoJogo, CarregamentoAcumula447BolasSemLimpar) {
+    Jogador j(FACIL, {VERDE});
+    j.volta(j.proximo());
+    EXPECT_FALSE(joga());
+
+    const std::vector<Registro>& log = sim::registro();
+    size_t tela = log.size();
+    for (size_t i = 0; i < log.size() && tela == log.size(); ++i)
+        if (desenhoDe(log[i], arquivo::LOADING)) tela = i;
+    ASSERT_LT(tela, log.size()) << "no loading picture";
+    EXPECT_EQ(log[tela].x, 0);
+    EXPECT_EQ(log[tela].y, 0);
+
+    // From the picture on, up to the board's clear: ball, rest, ball, rest...
+    // x from 161 to 607 at y 280, nothing else drawn, nothing cleared.
+    int bolas = 0;
+    bool falta = false;  // the rest after a ball
+    for (size_t i = tela + 1; i < log.size() && log[i].tipo != Tipo::LIMPA; ++i) {
+        const Registro& r = log[i];
+        if (r.tipo == Tipo::DESENHO) {
+            ASSERT_EQ(r.arquivo, arquivo::LOADING_BOLA) << r;
+            EXPECT_FALSE(falta) << r;
+            EXPECT_EQ(r.x, 161 + bolas) << r;
+            EXPECT_EQ(r.y, 280) << r;
+            ++bolas;
+            falta = true;
+        } else if (r.tipo == Tipo::PAUSA) {
+            EXPECT_TRUE(falta) << r;
+            EXPECT_DOUBLE_EQ(r.segundos, 0.009999) << r;
+            falta = false;
+        }
+    }
+    EXPECT_EQ(bolas, 447);
+    EXPECT_FALSE(falta);
+}
+
+TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
+    Jogador j(MEDIO, {VERDE});
+    // Stopped inside the pause before round 1: the countdown is all done.
+    joga(j.pausa());
+
+    const std::vector<Registro>& log = sim::registro();
+    std::vector<size_t> numeros;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].tipo == Tipo::TEXTO && log[i].tamanho == 250) numeros.push_back(i);
+    ASSERT_EQ(numeros.size(), 5u);
+
+    // The board (the game's first clear), then a rest of 0.5 before the first number.
+    size_t tabuleiro = 0;
+    while (log[tabuleiro].tipo != Tipo::LIMPA) ++tabuleiro;
+    const size_t meioSegundo = seguinte(tabuleiro, Tipo::PAUSA);
+    ASSERT_LT(meioSegundo, numeros[0]);
+    EXPECT_DOUBLE_EQ(log[meioSegundo].segundos, 0.5);
+
+    for (size_t n = 0; n < numeros.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Registro& texto = log[numeros[n]];
+        EXPECT_EQ(texto.texto, std::to_string(5 - static_cast<int>(n)));
+        EXPECT_EQ(texto.arquivo, arquivo::FONTE);
+        EXPECT_EQ(texto.cor, (sim::Cor{0, 255, 0, 255}));
+        EXPECT_EQ(texto.x, 400);
+        EXPECT_EQ(texto.y, 150);
+        EXPECT_EQ(texto.flags, ALLEGRO_ALIGN_CENTRE);
+        // Over a board drawn afresh (not over the last number), then shown,
+        // ticked once and held for 1.2 s.
+        size_t limpa = numeros[n];
+        while (log[limpa].tipo != Tipo::LIMPA) --limpa;
+        EXPECT_GT(limpa, n ? numeros[n - 1] : meioSegundo);
+        const size_t mostra = seguinte(numeros[n], Tipo::MOSTRA);
+        const size_t toque = seguinte(numeros[n], Tipo::TOQUE);
+        const size_t pausa = seguinte(numeros[n], Tipo::PAUSA);
+        ASSERT_LT(pausa, log.size());
+        EXPECT_LT(mostra, toque);
+        EXPECT_LT(toque, pausa);
+        EXPECT_EQ(log[toque].arquivo, arquivo::SOM_CONTAGEM);
+        EXPECT_EQ(log[toque].ganho, 1.0f);
+        EXPECT_EQ(log[toque].modo, ALLEGRO_PLAYMODE_ONCE);
+        EXPECT_DOUBLE_EQ(log[pausa].segundos, 1.2);
+        if (n + 1 < numeros.size()) {
+            EXPECT_LT(pausa, numeros[n + 1]);
+        }
+    }
+    EXPECT_EQ(sim::doTipo(Tipo::TOQUE).size(), 5u) << "one tick per number, nothing else sounds";
+
+    // What the player sees when round 1 starts: the board, no number.
+    for (const std::vector<Registro>& tela : {sim::mostrado(), sim::quadro()}) {
+        ASSERT_FALSE(tela.empty());
+        EXPECT_EQ(sim::arquivos(tela).front(), arquivo::FUNDO_TABULEIRO);
+        for (const Registro& r : tela) EXPECT_NE(r.tamanho, 250) << r;
+        EXPECT_EQ(sim::escritos(tela), (std::vector<std::string>{"PONTOS:", "0", "RECORDE:", "0"}));
+    }
+}
+
+TEST_F(NovoJogo, CliquesNoCarregamentoENaContagemNaoChegamARodada) {
+    Jogador j(MEDIO, {VERDE});
+    const Pixel verde = centro(PADS[VERDE].alvo), voltar = centro(VOLTAR.alvo);
+    const double filaDoJogo = j.inicioDaRodada();
+    for (double t : {Jogador::ESCOLHA + 1, filaDoJogo - 3, filaDoJogo - QUADRO / 2})
+        sim::solta(t, verde.x, verde.y);
+    sim::solta(filaDoJogo - 2, voltar.x, voltar.y);
+    const double fim = j.proximo() + 5;
+    j.volta(fim);
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes, (std::vector<std::vector<int>>{{VERDE}}));
+    EXPECT_TRUE(p.respostas.empty());
+    EXPECT_GE(sim::agora(), fim) << "the game ended before the player's back click";
+}
+
+// ---------------------------------------------------------------------------
+// Rounds.
+
+TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
+    const std::vector<int> plano = {VERDE, VERMELHO, AMARELO, AZUL, VERDE, AMARELO, VERMELHO};
+    Jogador j(MEDIO, plano);
+    j.acerta(1 + 2 + 3 + 4 + 4 + 5);
+    ASSERT_EQ(j.rodada(), 7);
+    j.volta(j.proximo());
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    std::vector<std::vector<int>> esperadas;
+    std::vector<int> respostas;
+    for (int r = 1; r <= 7; ++r) {
+        esperadas.push_back(janela(plano, r));
+        if (r < 7) respostas.insert(respostas.end(), esperadas.back().begin(), esperadas.back().end());
+    }
+    ASSERT_EQ(p.reproducoes, esperadas);
+    EXPECT_EQ(p.reproducoes[4].size(), 4u) << "round 5 drops the oldest";
+    EXPECT_EQ(p.respostas, respostas);
+    EXPECT_FALSE(p.fimDeJogo);
+
+    // Each colour of a playback: lit, shown, its tone at its gain, a rest,
+    // the board again, a rest.
+    const std::vector<Registro>& log = sim::registro();
+    for (size_t luz : p.luzesReproduzidas) {
+        SCOPED_TRACE(log[luz]);
+        confereToque(luz);
+        const size_t toque = seguinte(luz, Tipo::TOQUE);
+        const size_t aceso = seguinte(luz, Tipo::PAUSA), limpa = seguinte(aceso, Tipo::LIMPA);
+        const size_t apagado = seguinte(limpa, Tipo::PAUSA);
+        ASSERT_LT(apagado, log.size());
+        EXPECT_LT(toque, aceso);
+        EXPECT_DOUBLE_EQ(log[aceso].segundos, j.tempo());
+        EXPECT_DOUBLE_EQ(log[apagado].segundos, j.tempo());
+    }
+}
+
+TEST_F(NovoJogo, CentesimaPrimeiraRodadaEncerraComoJogoCompleto) {
+    std::vector<int> plano;
+    for (int i = 0; i < Fila::CAPACIDADE; ++i) plano.push_back((i * 7 + i / 3) % 4);
+    int pontos = 0;
+    for (int r = 1; r <= 100; ++r) pontos += vivas(r);
+    ASSERT_EQ(pontos, 4080);
+    gravaRecorde(std::to_string(pontos - 3));
+    sim::limiteTempo(20000);
+    // 4080 answers make a long log; a silent game on a bare board (a run
+    // the game supports: what is missing is skipped) keeps it short, and
+    // none of it bears on how the rounds go.
+    al_uninstall_audio();
+    for (const char* falta : {arquivo::FONTE, arquivo::FUNDO_TABULEIRO, VOLTAR.imagem, PADS[0].imagem,
+                                PADS[1].imagem, PADS[2].imagem, PADS[3].imagem})
+        sim::falhaArquivo(falta);
+
+    Jogador j(DIFICIL, plano);
+    j.acerta(pontos);
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    ASSERT_EQ(p.reproducoes.size(), 100u) << "no playback for a 101st round";
+    EXPECT_EQ(p.reproducoes.back(), janela(plano, 100));
+    EXPECT_EQ(p.respostas.size(), static_cast<size_t>(pontos));
+    EXPECT_FALSE(p.fimDeJogo);
+    EXPECT_EQ(recorde(), std::to_string(pontos));
+    // It ends without the pause a round begins with.
+    EXPECT_DOUBLE_EQ(sim::pausas().back().segundos, j.tempo());
+    EXPECT_TRUE(sim::semVazamentos(false));
+}
+
+// ---------------------------------------------------------------------------
+// Answers.
+
+struct CasoDeAlvo {
+    const char* nome;
+    int x, y;
+    int pad;  // the pad it lights, -1 for none
+};
+
+void PrintTo(const CasoDeAlvo& c, std::ostream* os) { *os << c.nome; }
+
+class Alvo : public NovoJogo, public ::testing::WithParamInterface<CasoDeAlvo> {};
+
+TEST_P(Alvo, SoltarAcendeOPadDoPontoENadaForaDeles) {
+    const CasoDeAlvo& c = GetParam();
+    Jogador j(MEDIO, {VERDE});
+    const double t = j.proximo(), fim = t + 1;
+    sim::solta(t, c.x, c.y);
+    j.volta(fim);
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    if (c.pad < 0) {
+        EXPECT_TRUE(p.respostas.empty());
+        EXPECT_GE(sim::agora(), fim) << "the game did not wait for the next click";
+        return;
+    }
+    ASSERT_EQ(p.respostas, std::vector<int>{c.pad});
+    confereToque(p.luzesRespondidas[0]);
+    EXPECT_EQ(p.fimDeJogo, c.pad != VERDE) << "round 1 is green";
+}
+
+const CasoDeAlvo casosDeAlvo[] = {
+    {"VerdeCantoDeCima", 115, 103, VERDE},
+    {"VerdeCantoDeBaixo", 247, 227, VERDE},
+    {"AmareloCantoDeCima", 247, 250, AMARELO},
+    {"AmareloCantoDeBaixo", 115, 374, AMARELO},
+    {"VermelhoCantoDeCima", 270, 103, VERMELHO},
+    {"VermelhoCantoDeBaixo", 402, 227, VERMELHO},
+    {"AzulCantoDeCima", 402, 250, AZUL},
+    {"AzulCantoDeBaixo", 270, 374, AZUL},
+    {"VaoVerticalEsquerda", 248, 150, -1},
+    {"VaoVerticalDireita", 269, 300, -1},
+    {"VaoHorizontalDeCima", 180, 228, -1},
+    {"VaoHorizontalDeBaixo", 350, 249, -1},
+    {"CruzamentoDosVaos", 258, 238, -1},
+    {"ForaAEsquerda", 114, 150, -1},
+    {"ForaADireita", 403, 300, -1},
+    {"ForaEmCima", 180, 102, -1},
+    {"ForaEmBaixo", 300, 375, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, Alvo, ::testing::ValuesIn(casosDeAlvo),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(NovoJogo, SoltarNumPadDuranteAReproducaoEhAPrimeiraResposta) {
+    Jogador j(MEDIO, {VERDE, AZUL});
+    const Pixel verde = centro(PADS[VERDE].alvo);
+    sim::clique(j.reproducao(), verde.x, verde.y);
+    j.volta(j.proximo() + 5);  // in round 2's wait
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes, (std::vector<std::vector<int>>{{VERDE}, {VERDE, AZUL}}));
+    ASSERT_EQ(p.respostas, std::vector<int>{VERDE});
+    EXPECT_EQ(recorde(), "1");
+    // Answered as soon as the playback's last rest ended, with no wait.
+    const std::vector<Registro>& log = sim::registro();
+    const Registro& ultimaPausa = log[seguinte(seguinte(p.luzesReproduzidas[0], Tipo::PAUSA), Tipo::PAUSA)];
+    EXPECT_LT(log[p.luzesRespondidas[0]].t, ultimaPausa.t + ultimaPausa.segundos + 5 * QUADRO);
+}
+
+TEST_F(NovoJogo, DoisCliquesRapidosNumPadContamUmaVez) {
+    Jogador j(MEDIO, {VERDE, VERDE});
+    j.acerta(1);
+    const double t = j.proximo();
+    j.responde(VERDE);
+    const Pixel verde = centro(PADS[VERDE].alvo);
+    sim::clique(t + 3 * sim::DURACAO_CLIQUE, verde.x, verde.y);  // while the pad is still lit
+    j.volta(j.proximo());
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.respostas, (std::vector<int>{VERDE, VERDE}));
+    EXPECT_EQ(p.reproducoes.size(), 2u) << "round 2 was not completed";
+    EXPECT_FALSE(p.fimDeJogo);
+    EXPECT_EQ(recorde(), "2");
+}
+
+TEST_F(NovoJogo, VoltarNaPausaAntesDaReproducaoEncerraNaLeituraSeguinte) {
+    const std::vector<int> plano = {VERDE, VERMELHO, AMARELO};
+    Jogador j(MEDIO, plano);
+    j.acerta(1 + 2);
+    j.volta(j.pausa());  // round 3's pause: only the game's queue exists
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes, (std::vector<std::vector<int>>{{VERDE}, {VERDE, VERMELHO}, plano}))
+        << "the playback runs whole";
+    EXPECT_EQ(p.respostas, (std::vector<int>{VERDE, VERDE, VERMELHO}));
+    const std::vector<Registro>& log = sim::registro();
+    const Registro& ultimaPausa = log[seguinte(seguinte(p.luzesReproduzidas.back(), Tipo::PAUSA), Tipo::PAUSA)];
+    EXPECT_LT(sim::agora(), ultimaPausa.t + ultimaPausa.segundos + 5 * QUADRO) << "ended at the first read";
+}
+
+TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
+    Jogador j(MEDIO, {VERDE, VERMELHO});
+    j.acerta(1 + 1);
+    j.responde(AMARELO);  // round 2 wants red now
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    ASSERT_EQ(p.respostas, (std::vector<int>{VERDE, VERDE, AMARELO}));
+    ASSERT_TRUE(p.fimDeJogo);
+    EXPECT_EQ(recorde(), "2");
+
+    // Lit and sounded like a right one, then the board, then the end.
+    const std::vector<Registro>& log = sim::registro();
+    const size_t luz = p.luzesRespondidas.back();
+    confereToque(luz);
+    const size_t toque = seguinte(luz, Tipo::TOQUE);
+    const size_t aceso = seguinte(luz, Tipo::PAUSA), limpa = seguinte(aceso, Tipo::LIMPA);
+    size_t fim = limpa;
+    while (fim < log.size() && !desenhoDe(log[fim], arquivo::GAMEOVER)) ++fim;
+    const size_t mostraFim = seguinte(fim, Tipo::MOSTRA), toqueFim = seguinte(fim, Tipo::TOQUE);
+    const size_t pausaFim = seguinte(fim, Tipo::PAUSA);
+    ASSERT_LT(pausaFim, log.size());
+    EXPECT_LT(toque, aceso);
+    EXPECT_LT(aceso, limpa);
+    EXPECT_LT(limpa, fim);
+    EXPECT_LT(mostraFim, toqueFim);
+    EXPECT_LT(toqueFim, pausaFim);
+    EXPECT_DOUBLE_EQ(log[aceso].segundos, j.tempo());
+    EXPECT_EQ(log[fim].x, 100);
+    EXPECT_EQ(log[fim].y, 200);
+    EXPECT_EQ(log[toqueFim].arquivo, arquivo::SOM_GAMEOVER);
+    EXPECT_EQ(log[toqueFim].ganho, 1.0f);
+    EXPECT_EQ(log[toqueFim].modo, ALLEGRO_PLAYMODE_ONCE);
+    EXPECT_DOUBLE_EQ(log[pausaFim].segundos, 12.5);
+    for (size_t i = pausaFim + 1; i < log.size(); ++i)
+        EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA) << "after the end: " << log[i];
+
+    // Left on screen: the picture over the board that still shows 2 points.
+    const std::vector<Registro> tela = sim::mostrado();
+    ASSERT_FALSE(tela.empty());
+    EXPECT_TRUE(desenhoDe(tela.back(), arquivo::GAMEOVER));
+    EXPECT_EQ(p.placares.back(), std::make_pair(2, 2));
+}
+
+// ---------------------------------------------------------------------------
+// The record.
+
+struct CasoDeRecorde {
+    const char* nome;
+    const char* arquivoInicial;  // nullptr: no record file yet
+    int pontos;                  // scored before the game is cut off
+};
+
+void PrintTo(const CasoDeRecorde& c, std::ostream* os) { *os << c.nome; }
+
+class Recorde : public NovoJogo, public ::testing::WithParamInterface<CasoDeRecorde> {};
+
+TEST_P(Recorde, PontoAcimaDoRecordeEhGuardadoNaHora) {
+    const CasoDeRecorde& c = GetParam();
+    const int inicial = c.arquivoInicial ? std::atoi(c.arquivoInicial) : 0;
+    const time_t antigo = 1000000000;  // a record file's time from long ago: changed only by a write
+    if (c.arquivoInicial) {
+        gravaRecorde(c.arquivoInicial);
+        const utimbuf tempos{antigo, antigo};
+        ASSERT_EQ(utime(arquivo::RECORDE, &tempos), 0);
+    }
+    Jogador j(DIFICIL, {VERDE, AZUL, VERMELHO});
+    j.acerta(c.pontos);
+    // Cut off just after the last point: only what was stored at once is kept.
+    joga(c.pontos ? j.depoisDoPonto() : j.pausa());
+
+    EXPECT_EQ(recorde(), std::to_string(std::max(inicial, c.pontos)));
+    if (c.arquivoInicial) {
+        struct stat s {};
+        ASSERT_EQ(stat(arquivo::RECORDE, &s), 0);
+        EXPECT_EQ(s.st_mtime != antigo, c.pontos > inicial) << "written when the record was not beaten, or not written";
+    }
+    std::vector<std::pair<int, int>> placares;
+    for (int k = 0; k <= c.pontos; ++k) placares.emplace_back(k, std::max(inicial, k));
+    EXPECT_EQ(le().placares, placares);
+}
+
+const CasoDeRecorde casosDeRecorde[] = {
+    {"EmpatarNaoGuarda", "3", 3},
+    {"QuartoPontoSuperaTres", "3", 4},
+    {"QuintoPontoTambemEhGuardado", "3", 5},
+    {"SextoPontoTambemEhGuardado", "3", 6},
+    {"SemArquivoOPlacarMostraZero", nullptr, 0},
+    {"SemArquivoOPrimeiroPontoEhGuardado", nullptr, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, Recorde, ::testing::ValuesIn(casosDeRecorde),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// ---------------------------------------------------------------------------
+// Ways out, all in round 2 (green, then green and red).
+
+struct CasoDeSaida {
+    const char* nome;
+    std::function<void(Jogador&)> roteiro;  // after round 1 is answered
+    std::vector<std::vector<int>> reproducoes;
+    std::vector<int> respostas;
+    int esperas;
+    bool fimDeJogo;
+};
+
+void PrintTo(const CasoDeSaida& c, std::ostream* os) { *os << c.nome; }
+
+class Saida : public NovoJogo, public ::testing::WithParamInterface<CasoDeSaida> {};
+
+TEST_P(Saida, DevolveFalsoSemDeixarNadaVivo) {
+    const CasoDeSaida& c = GetParam();
+    Jogador j(MEDIO, {VERDE, VERMELHO});
+    j.acerta(1);
+    c.roteiro(j);
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes, c.reproducoes);
+    EXPECT_EQ(p.respostas, c.respostas);
+    EXPECT_EQ(p.esperas, c.esperas);
+    EXPECT_EQ(p.fimDeJogo, c.fimDeJogo);
+    EXPECT_TRUE(sim::semVazamentos(false));
+}
+
+const CasoDeSaida casosDeSaida[] = {
+    {"VoltarNaReproducao", [](Jogador& j) { j.volta(j.reproducao()); }, {{VERDE}, {VERDE}}, {VERDE}, 1, false},
+    {"VoltarNaEspera", [](Jogador& j) { j.volta(j.proximo()); }, {{VERDE}, {VERDE, VERMELHO}}, {VERDE}, 2, false},
+    {"VoltarNaLeituraDepoisDaRodada",
+     [](Jogador& j) {
+         j.acerta(2);
+         j.volta(j.drenagem());
+     },
+     {{VERDE}, {VERDE, VERMELHO}},
+     {VERDE, VERDE, VERMELHO},
+     3,
+     false},
+    {"PadErrado",
+     [](Jogador& j) {
+         j.acerta(1);
+         j.responde(AZUL);
+     },
+     {{VERDE}, {VERDE, VERMELHO}},
+     {VERDE, VERDE, AZUL},
+     3,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, Saida, ::testing::ValuesIn(casosDeSaida),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+}  // namespace
