@@ -85,8 +85,10 @@ float pico(const Onda& o) {
 
 // Sine-phase harmonics this weak never add zero crossings, so the pitch
 // stays plain to the ear and to a crossing count.
+// 0.28 s: over before the hard pace (0.3 s lit) releases the sample, so a
+// press never cuts a tone short with a click.
 Onda tom_pad(float f) {
-    const size_t n = size_t(0.32 * TAXA);
+    const size_t n = size_t(0.28 * TAXA);
     Onda o(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = double(i) / TAXA;
