@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test clean deps deps-test
+.PHONY: build run test bench clean deps deps-test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -13,6 +13,10 @@ run: build
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# CPU while waiting, click-to-light time, memory: printed, not asserted.
+bench: deps-test build
+	python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
 
 deps:
 	@sh scripts/dependencias.sh
