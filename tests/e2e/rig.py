@@ -287,6 +287,24 @@ def send_delete_window(display, window):
 
 # ---------------------------------------------------------------- the rig
 
+def _say(text):
+    """A line on stderr that never raises (the reader may be gone)."""
+    try:
+        sys.stderr.write(text + "\n")
+        sys.stderr.flush()
+    except Exception:
+        pass
+
+
+def _die_with_parent():
+    """In a child before exec: SIGKILL it when the rig's process dies."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
 class RigError(AssertionError):
     pass
 
@@ -375,11 +393,12 @@ class Rig:
 
     def _spawn(self, name, argv, **kw):
         """Starts argv in its own session (so its group can be ended as one),
-        output to logs/<name>.out and .err."""
+        output to logs/<name>.out and .err. Should this Python process be
+        killed outright (a test runner's time-out), the kernel kills argv."""
         with self._log(name + ".out") as out, self._log(name + ".err") as err:
             kw.setdefault("stdin", subprocess.DEVNULL)
             proc = subprocess.Popen(argv, env=self.env, stdout=out, stderr=err,
-                                    start_new_session=True, **kw)
+                                    start_new_session=True, preexec_fn=_die_with_parent, **kw)
         self.procs[name] = proc
         return proc
 
@@ -453,22 +472,30 @@ class Rig:
 
     def stop(self):
         """Ends every process the rig started, newest first, and their
-        process groups; removes the temp dir unless the run failed."""
+        process groups; removes the temp dir unless the run failed. Nothing
+        that goes wrong while reporting keeps the processes alive."""
         if self.tmp is None:
             return
-        if self.failed:
-            self._save_failure()
-        for name in reversed(list(self.procs)):
-            self._end(self.procs[name])
-        for proc in self.procs.values():
-            for stream in (proc.stdin, proc.stdout, proc.stderr):
-                if stream:
-                    stream.close()
-        if self.failed:
-            sys.stderr.write("e2e: run kept for inspection in %s\n" % self.tmp)
-        else:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-        self.tmp = None
+        try:
+            if self.failed:
+                self._save_failure()
+        except Exception:
+            pass
+        finally:
+            for name in reversed(list(self.procs)):
+                self._end(self.procs[name])
+            for proc in self.procs.values():
+                for stream in (proc.stdin, proc.stdout, proc.stderr):
+                    try:
+                        if stream:
+                            stream.close()
+                    except OSError:
+                        pass
+            if self.failed:
+                _say("e2e: run kept for inspection in %s" % self.tmp)
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
 
     @staticmethod
     def _end(proc):
@@ -497,7 +524,7 @@ class Rig:
     def _save_failure(self):
         status = self.program_proc.poll() if hasattr(self, "program_proc") else None
         if status is not None:
-            sys.stderr.write("e2e: the program had ended with status %d\n" % status)
+            _say("e2e: the program had ended with status %d" % status)
         shot = None
         if status is None and self.window is not None:
             try:
@@ -509,12 +536,12 @@ class Rig:
             path = os.path.join(self.tmp, "last-screenshot.png")
             try:
                 shot.save(path)
-                sys.stderr.write("e2e: last screenshot: %s\n" % path)
+                _say("e2e: last screenshot: %s" % path)
             except Exception as e:
-                sys.stderr.write("e2e: could not save the last screenshot: %s\n" % e)
+                _say("e2e: could not save the last screenshot: %s" % e)
         err = self.stderr()
         if err:
-            sys.stderr.write("e2e: program stderr:\n%s\n" % err)
+            _say("e2e: program stderr:\n%s" % err)
 
     # ---- small utilities
 
