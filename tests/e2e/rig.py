@@ -700,12 +700,12 @@ class Rig:
         Fails (saving the last screenshot) on timeout or if the program ends."""
         deadline = time.monotonic() + timeout
         while True:
-            shot = self.screenshot(window)
-            if predicate(shot):
-                return shot
             if not self.is_running():
                 self.fail("the program ended (status %s) while waiting for %s"
                           % (self.program_proc.returncode, what))
+            shot = self.screenshot(window)
+            if predicate(shot):
+                return shot
             if time.monotonic() >= deadline:
                 self.fail("timed out after %.0f s waiting for %s" % (timeout, what))
             time.sleep(0.02)

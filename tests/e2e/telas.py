@@ -196,9 +196,11 @@ def watch(r, lights, until, timeout, what):
     `timeout` seconds."""
     seen, deadline = [], time.monotonic() + timeout
     while not until(seen):
-        if time.monotonic() >= deadline:
-            r.fail("timed out after %.0f s watching %s; flashes seen: %s"
-                   % (timeout, what, flashes(seen)))
+        if time.monotonic() >= deadline or not r.is_running():
+            r.fail("%s watching %s; flashes seen: %s"
+                   % ("timed out after %.0f s" % timeout if r.is_running() else
+                      "the program ended (status %s)" % r.program_proc.returncode,
+                      what, flashes(seen)))
         seen.append(lights.lit(r.screenshot()))
     return seen
 
