@@ -226,3 +226,23 @@ def tones(samples, start=0, threshold=300.0):
         cor = next(c for c, p in PADS.items() if p.freq == best) if strength > 0.3 else None
         out.append((cor, (b - a) / rig.RATE, strength))
     return out
+
+
+# The score panel's numbers, right-aligned at x 750: the record at y 38 and
+# the score at y 108, in the same font and size.
+VALOR_RECORDE = (690, 38, 62, 30)
+VALOR_PONTOS = (690, 108, 62, 30)
+
+
+def ink(shot, rect):
+    """How much lighter than the dark panel each pixel of `rect` is."""
+    x0, y0, w, h = rect
+    return [max(0, min(shot.pixel(x, y)) - 60) for y in range(y0, y0 + h)
+            for x in range(x0, x0 + w)]
+
+
+def text_distance(a, b):
+    """0 for the same text drawn twice, towards 1 for texts that share no
+    strokes (a, b from ink() over same-sized areas)."""
+    total = max(sum(a), sum(b))
+    return sum(abs(x - y) for x, y in zip(a, b)) / total if total else 0.0

@@ -41,6 +41,16 @@ class Partida(unittest.TestCase):
         self.assertEqual(telas.flashes(seen), [frozenset([cor])],
                          "pressing %s lit other pads" % telas.PADS[cor].nome)
 
+    def panel(self, r, before, score):
+        """The score's number changes with the point, and the record shows
+        the same number; returns the score's new look."""
+        def shows(shot):
+            now = telas.ink(shot, telas.VALOR_PONTOS)
+            return (sum(now) and telas.text_distance(now, before) > 0.3
+                    and telas.text_distance(now, telas.ink(shot, telas.VALOR_RECORDE)) < 0.1)
+        shot = r.wait_for(shows, 10, "score and record both showing %d" % score)
+        return telas.ink(shot, telas.VALOR_PONTOS)
+
     def test_play_three_rounds_then_miss(self):
         with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="0") as r:
             menu = telas.menu(r)
@@ -52,6 +62,10 @@ class Partida(unittest.TestCase):
 
             flashed = []  # every colour lit, in order: playbacks and presses
             previous, score = [], 0
+            # The panel: with the record at 0 it shows the score twice.
+            digits = telas.ink(r.wait_for(telas.tabuleiro(r), 60, "the board"),
+                               telas.VALOR_PONTOS)
+            self.assertTrue(sum(digits), "no score shown on the board")
             for rodada in range(1, ROUNDS + 1):
                 cores, first_light = self.playback(r, lights, rodada)
                 if rodada == 1:
@@ -67,6 +81,7 @@ class Partida(unittest.TestCase):
                     score += 1
                     self.assertTrue(r._poll(lambda: r.record() == str(score), 5),
                                     "record file holds %r after %d points" % (r.record(), score))
+                    digits = self.panel(r, digits, score)
                 previous = cores
 
             cores, _ = self.playback(r, lights, ROUNDS + 1)
