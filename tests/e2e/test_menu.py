@@ -75,15 +75,16 @@ class Menu(unittest.TestCase):
             r.wait_for(menu, 30, "the menu")
             self.music(r, 0, "at start", r.audio_mark() + rig.RATE)
 
-            # Rules: a click where New game lies does nothing; back returns
-            # and the music starts again.
-            r.click(*telas.inside(telas.REGRAS))
+            # Rules (right button: any button's release acts): a click where
+            # New game lies does nothing; back (middle button) returns and
+            # the music starts again.
+            r.click(*telas.inside(telas.REGRAS), button=3)
             rules = telas.regras(r)
             r.wait_for(rules, 30, "the rules")
             r.click(250, 300)
             self.assertTrue(rules(r.screenshot()), "a click on the rules left them")
             back = r.audio_mark()  # before the click: the game answers at once
-            r.click(*telas.inside(telas.VOLTAR))
+            r.click(*telas.inside(telas.VOLTAR), button=2)
             r.wait_for(menu, 30, "the menu after the rules")
             self.music(r, back, "after the rules")
 
