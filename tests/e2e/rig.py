@@ -433,7 +433,7 @@ class Rig:
         self.env["PULSE_SERVER"] = "unix:" + socket
         self._spawn("pulseaudio", ["pulseaudio", "--daemonize=no", "-n", "-F", conf,
                                    "--exit-idle-time=-1"])
-        if not self._poll(lambda: subprocess.run(["pactl", "info"], env=self.env,
+        if not self.poll(lambda: subprocess.run(["pactl", "info"], env=self.env,
                                                  stdout=subprocess.DEVNULL,
                                                  stderr=subprocess.DEVNULL).returncode == 0,
                           self.timeout):
@@ -442,7 +442,7 @@ class Rig:
         self._spawn("parec", ["parec", "-d", "nul.monitor", "--format=s16le", "--rate=%d" % RATE,
                               "--channels=1", "--latency-msec=20", self.audio_path])
         # The recording has begun once the file grows.
-        if not self._poll(lambda: os.path.exists(self.audio_path)
+        if not self.poll(lambda: os.path.exists(self.audio_path)
                           and os.path.getsize(self.audio_path) > 0, self.timeout):
             raise RigError("parec records nothing: " + self._read_log("parec.err"))
 
@@ -492,7 +492,7 @@ class Rig:
                     except OSError:
                         pass
             if self.failed:
-                _say("e2e: run kept for inspection in %s" % self.tmp)
+                _say("e2e: run kept for debugging in %s" % self.tmp)
             else:
                 shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
@@ -546,7 +546,8 @@ class Rig:
     # ---- small utilities
 
     @staticmethod
-    def _poll(cond, timeout, interval=0.05):
+    def poll(cond, timeout, interval=0.05):
+        """True as soon as cond() holds; False once `timeout` s have passed."""
         deadline = time.monotonic() + timeout
         while True:
             if cond():
@@ -637,10 +638,10 @@ class Rig:
             found[:] = [int(w) for w in out.split()]
             return bool(found)
 
-        return found[0] if self._poll(look, timeout, 0.1) else None
+        return found[0] if self.poll(look, timeout, 0.1) else None
 
     def window_gone(self, name_regex, timeout=10.0):
-        return self._poll(lambda: not self.xdotool("search", "--onlyvisible", "--name",
+        return self.poll(lambda: not self.xdotool("search", "--onlyvisible", "--name",
                                                    name_regex, check=False), timeout, 0.1)
 
     def title(self, window=None):
@@ -726,7 +727,7 @@ class Rig:
 
     def wait_audio(self, until_sample, timeout=30.0):
         """Waits until at least `until_sample` samples have been recorded."""
-        if not self._poll(lambda: self.audio_mark() >= until_sample, timeout):
+        if not self.poll(lambda: self.audio_mark() >= until_sample, timeout):
             self.fail("the recording stalled before sample %d" % until_sample)
 
 

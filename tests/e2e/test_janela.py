@@ -23,10 +23,9 @@ class Janela(unittest.TestCase):
 
     def test_window_menu_close_request_and_leave(self):
         with start() as r:
-            names = []
-            self.assertTrue(r._poll(lambda: names.append(r.title()) or
-                                    names[-1] == (rig.TITLE, rig.TITLE), 10),
-                            "window names (WM_NAME, _NET_WM_NAME) are %r" % (names[-1],))
+            # Both names, as a window manager may read either.
+            self.assertTrue(r.poll(lambda: r.title() == (rig.TITLE, rig.TITLE), 10),
+                            "window names (WM_NAME, _NET_WM_NAME) are %r" % (r.title(),))
             self.assertEqual(r.geometry(), (800, 600))
             menu = telas.menu(r)
             shot = r.wait_for(menu, 30, "the menu")

@@ -79,7 +79,7 @@ class Partida(unittest.TestCase):
                     self.press(r, lights, cor)
                     flashed.append(cor)
                     score += 1
-                    self.assertTrue(r._poll(lambda: r.record() == str(score), 5),
+                    self.assertTrue(r.poll(lambda: r.record() == str(score), 5),
                                     "record file holds %r after %d points" % (r.record(), score))
                     digits = self.panel(r, digits, score)
                 previous = cores

@@ -16,7 +16,7 @@ class Reproducao(unittest.TestCase):
 
     def ready(self, r):
         """Waits for the plain board; returns the light detector."""
-        self.assertTrue(r._poll(lambda: "pronto" in r.stdout(), 30), "no 'pronto' on stdout")
+        self.assertTrue(r.poll(lambda: "pronto" in r.stdout(), 30), "no 'pronto' on stdout")
         board = telas.tabuleiro(r)
         r.wait_for(board, 30, "the plain board")
         lights = telas.Lights(r)
