@@ -60,11 +60,13 @@ bool Interface::janela() {
     al_init_image_addon();
     al_init_font_addon();
     al_init_ttf_addon();
-    if (!al_install_mouse()) return falha("não foi possível usar o mouse");
+    const bool mouse = al_install_mouse();
     avisaArquivosFaltando();
 
+    // Without a display the mouse fails too: name the display first.
     Tela tela(al_create_display(LARGURA, ALTURA));
     if (!tela) return falha("não foi possível abrir a janela 800x600");
+    if (!mouse) return falha("não foi possível usar o mouse");
     al_set_system_mouse_cursor(tela.get(), ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
     Imagem icone = carregaImagem(arquivo::ICONE);
     al_set_window_title(tela.get(), "CROMAVEL");

@@ -395,13 +395,19 @@ TEST_F(Inicio, SemBibliotecaSemMouseOuSemJanelaSaiComErroSemMenu) {
     const struct {
         const char* nome;
         void (*falha)(bool);
-    } casos[] = {{"library", sim::falhaSistema}, {"mouse", sim::falhaMouse}, {"display", sim::falhaTela}};
+        const char* mensagem;
+    } casos[] = {{"library", sim::falhaSistema, "biblioteca"},
+                 {"mouse", sim::falhaMouse, "mouse"},
+                 {"display", sim::falhaTela, "janela"}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
         caso.falha(true);
+        if (caso.falha == sim::falhaTela) sim::falhaMouse();  // as without an X server
         EXPECT_FALSE(roda());
-        EXPECT_NE(erro.find("cromavel: erro:"), std::string::npos) << erro;
+        EXPECT_NE(erro.find(std::string("cromavel: erro: ")), std::string::npos) << erro;
+        EXPECT_NE(erro.find(caso.mensagem), std::string::npos) << erro;
+        EXPECT_EQ(erro.find("erro:"), erro.rfind("erro:")) << "one error line: " << erro;
         EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 0) << "the menu never runs";
         EXPECT_TRUE(sim::semVazamentos(true));
     }
