@@ -20,4 +20,4 @@ fi
 echo "Installing:$faltam"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends $faltam
+apt-get install -y -qq $faltam
