@@ -1,6 +1,5 @@
 #include "Fila.h"
 
-#include "Interface.h"
 #include "Recursos.h"
 
 using namespace tabuleiro;
@@ -39,23 +38,16 @@ bool Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
     for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
     // Our own queue: it sees only clicks made from now on.
     FilaEventos fila_eventos = novaFilaMouse();
-    Interface go;
 
     if (vazia()) return true;
     for (int j = primeiro; j <= ultimo; ++j) {
         mostraQuadro();
         const int cor = cores[j];
         if (cor >= 0 && cor < 4) {
-            // The light goes over the board as last shown; the redraw puts it out.
-            desenha(claro, PADS[cor].luz);
-            mostraQuadro();
-            toca(sons[cor], PADS[cor].ganho);
-            al_rest(tempo);
-            go.desenhaNovoJogo(acerto, ponto_recorde);
+            acendePad(cor, claro, sons[cor], tempo, acerto, ponto_recorde);
             al_rest(tempo);
         }
-        if (esvazia(fila_eventos, [](int x, int y) { return VOLTAR.alvo.contem(x, y); }))
-            return false;
+        if (esvazia(fila_eventos, noVoltar)) return false;
     }
     return true;
 }

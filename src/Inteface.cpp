@@ -17,8 +17,6 @@ using namespace tabuleiro;
 
 namespace {
 
-bool noVoltar(int x, int y) { return VOLTAR.alvo.contem(x, y); }
-
 // One line on stderr naming the data files that are not where the game looks.
 void avisaArquivosFaltando() {
     std::string faltam;
@@ -271,12 +269,7 @@ bool Interface::novoJogo() {
             }, opcao);
             if (opcao == 0) return false;
 
-            const Pad& pad = PADS[valor];
-            desenha(claro, pad.luz);
-            mostraQuadro();
-            toca(sons[valor], pad.ganho);
-            al_rest(tempo);
-            go.desenhaNovoJogo(acerto, ponto_recorde);
+            acendePad(valor, claro, sons[valor], tempo, acerto, ponto_recorde);
             sons[valor].reset();
             // Clicks made while the pad was lit are dropped with the queue.
             fila_eventos.reset();

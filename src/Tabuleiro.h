@@ -51,6 +51,7 @@ struct Botao {
 };
 
 constexpr Botao VOLTAR = {"images/voltar.png", {600, 540}, {605, 547, 787, 590}};
+constexpr bool noVoltar(int x, int y) { return VOLTAR.alvo.contem(x, y); }
 
 // Menu buttons.
 constexpr Botao NOVO_JOGO = {"images/novoJogo.png", {150, 280}, {155, 288, 346, 320}};

@@ -481,11 +481,6 @@ protected:
         Interface().inicio();
         saiuEm = sim::agora();
     }
-    static int conta(Tipo tipo, const std::string& arquivo) {
-        int n = 0;
-        for (const auto& r : sim::doTipo(tipo)) n += r.arquivo == arquivo;
-        return n;
-    }
     double saiuEm = 0;
 };
 
@@ -558,7 +553,7 @@ TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
     EXPECT_EQ(sons, (std::vector<std::string>{"loop", "stop", "loop", "stop", "tick", "tick", "tick",
                                               "tick", "tick", "loop", "stop", "loop"}));
     EXPECT_EQ(vivasNaCaixa, 1) << "exactly one menu queue while the menu is shown";
-    EXPECT_EQ(conta(Tipo::CARGA, arquivo::MUSICA), 1);
+    EXPECT_EQ(contaCargas(arquivo::MUSICA), 1);
     EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
 }
 
@@ -569,7 +564,7 @@ TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     saiDoMenu(5.0);
     Interface().inicio();
     EXPECT_GE(sim::agora(), 5.0) << "the click made in the rules screen did not leave the menu";
-    EXPECT_EQ(conta(Tipo::CARGA, arquivo::FUNDO_MENU), 2);
+    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 2);
     EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
 }
 
