@@ -1,7 +1,5 @@
 #include "Recursos.h"
 
-#include <allegro5/allegro_ttf.h>
-
 #include "Interface.h"
 
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
