@@ -19,5 +19,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing:$faltam"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq $faltam
+# Wait for another apt run (a second build on the same machine) to finish.
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq $faltam
