@@ -32,7 +32,7 @@ using sim::Registro;
 using sim::Tipo;
 
 // The opaque Allegro types, defined here only. Every handle is kept in memory
-// for the life of the process (see todas()), so a stale pointer can be
+// until reinicia or descartaHistorico (see todas()), so a stale pointer can be
 // recognised and reported instead of read after free.
 struct Alca {
     virtual ~Alca() = default;
@@ -42,14 +42,37 @@ struct Alca {
     long serie = 0;
 };
 
-using Itens = std::shared_ptr<std::vector<Registro>>;
+// What a bitmap holds: the first `n` items of a list that other bitmaps and
+// the frames shown may share. Drawing only appends, so a view stays true
+// while another appends past it; appending where another already went
+// further copies the view's part first. Sharing and showing cost nothing,
+// so a long animation does not copy its frame at every flip.
+struct Itens {
+    std::shared_ptr<std::vector<Registro>> lista;
+    size_t n = 0;
+
+    bool vazio() const { return n == 0; }
+    const Registro& operator[](size_t i) const { return (*lista)[i]; }
+    std::vector<Registro> copia() const {
+        if (!lista) return {};
+        return std::vector<Registro>(lista->begin(), lista->begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    void acrescenta(const Registro& r) {
+        if (!lista || lista->size() != n) {
+            auto propria = std::make_shared<std::vector<Registro>>(copia());
+            lista = std::move(propria);
+        }
+        lista->push_back(r);
+        ++n;
+    }
+};
 
 struct ALLEGRO_BITMAP : Alca {
     bool criada = false;  // al_create_bitmap
     bool fundo = false;   // the back buffer
     bool opaca = false;   // covers what is under it
     int largura = 0, altura = 0;
-    Itens itens;  // shared between targets until one changes (copy on write)
+    Itens itens;
 };
 struct ALLEGRO_FONT : Alca {
     int tamanho = 0;
@@ -93,6 +116,7 @@ struct Estado {
 
     bool falhaSistema = false, falhaTela = false, falhaAudio = false, falhaReserva = false,
          falhaMouse = false, falhaFila = false, falhaCriaImagem = false, usaDisco = false;
+    int filasAntesDaFalha = 0;  // queues still made before falhaFila bites
     std::set<std::string> falhos;
     std::map<std::string, double> duracoes;
     std::map<std::string, std::pair<int, int>> tamanhos;
@@ -356,14 +380,6 @@ int alturaDe(const ALLEGRO_BITMAP* b) {
     return b->altura;
 }
 
-std::vector<Registro>& mutavel(ALLEGRO_BITMAP* b) {
-    if (!b->itens)
-        b->itens = std::make_shared<std::vector<Registro>>();
-    else if (b->itens.use_count() > 1)
-        b->itens = std::make_shared<std::vector<Registro>>(*b->itens);
-    return *b->itens;
-}
-
 ALLEGRO_BITMAP* alvoAtual(const char* funcao) {
     if (!e().alvo) erro("%s: no target bitmap", funcao);
     return e().alvo;
@@ -390,7 +406,7 @@ void escreve(const char* funcao, const ALLEGRO_FONT* font, ALLEGRO_COLOR cor, fl
     r.alvo = alvo;
     r.naTela = alvo->fundo;
     anota(r);
-    mutavel(alvo).push_back(r);
+    alvo->itens.acrescenta(r);
 }
 
 ALLEGRO_FONT* carregaFonte(const char* funcao, const char* arquivo, int tamanho, int flags) {
@@ -547,8 +563,24 @@ std::ostream& operator<<(std::ostream& os, const Registro& r) { return os << des
 
 void reinicia() {
     e() = Estado{};
+    todas().clear();
     chegada();
 }
+
+void descartaHistorico() {
+    Estado& s = e();
+    s.registro = {};
+    s.quadrosMostrados = {};
+    s.toques.erase(std::remove_if(s.toques.begin(), s.toques.end(), [](const Toque& t) { return !t.som->vivo; }),
+                   s.toques.end());
+    for (auto it = s.alcas.begin(); it != s.alcas.end();)
+        it = it->second->vivo ? std::next(it) : s.alcas.erase(it);
+    auto& lista = todas();
+    lista.erase(std::remove_if(lista.begin(), lista.end(), [](const std::unique_ptr<Alca>& a) { return !a->vivo; }),
+                lista.end());
+}
+
+size_t guardadas() { return todas().size(); }
 
 double agora() { return e().relogio; }
 void limiteTempo(double segundos) { e().limiteTempo = segundos; }
@@ -601,12 +633,12 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista) {
 }
 
 std::vector<Registro> quadro() { return conteudo(e().fundo); }
-std::vector<Registro> mostrado() { return e().mostrado ? *e().mostrado : std::vector<Registro>{}; }
+std::vector<Registro> mostrado() { return e().mostrado.copia(); }
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
     auto it = e().alcas.find(imagem);
     if (it == e().alcas.end() || it->second->recurso != Recurso::IMAGEM) return {};
     auto* b = static_cast<ALLEGRO_BITMAP*>(it->second);
-    return b->itens ? *b->itens : std::vector<Registro>{};
+    return b->itens.copia();
 }
 
 const std::vector<std::string>& erros() { return e().erros; }
@@ -665,7 +697,10 @@ void falhaTela(bool falha) { e().falhaTela = falha; }
 void falhaAudio(bool falha) { e().falhaAudio = falha; }
 void falhaReserva(bool falha) { e().falhaReserva = falha; }
 void falhaMouse(bool falha) { e().falhaMouse = falha; }
-void falhaFila(bool falha) { e().falhaFila = falha; }
+void falhaFila(bool falha, int depoisDe) {
+    e().falhaFila = falha;
+    e().filasAntesDaFalha = depoisDe;
+}
 void falhaCriaImagem(bool falha) { e().falhaCriaImagem = falha; }
 void usaDisco(bool usa) { e().usaDisco = usa; }
 void tamanho(const std::string& arquivo, int largura, int altura) { e().tamanhos[arquivo] = {largura, altura}; }
@@ -768,8 +803,8 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
         d->largura = w;
         d->altura = h;
         e().tela = d;
-        e().fundo->itens.reset();  // a new window starts blank
-        e().outroBuffer.reset();
+        e().fundo->itens = {};  // a new window starts blank
+        e().outroBuffer = {};
         e().alvo = e().fundo;
     }
     r.alca = d;
@@ -1012,22 +1047,21 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     bool cobre = b->opaca && dx <= 0 && dy <= 0 && dx + larguraDe(b) >= larguraDe(alvo) &&
                  dy + alturaDe(b) >= alturaDe(alvo);
     if (!b->criada && !b->fundo) {
-        if (cobre) alvo->itens.reset();
-        mutavel(alvo).push_back(r);
+        if (cobre) alvo->itens = {};
+        alvo->itens.acrescenta(r);
         return;
     }
     // A bitmap the game drew into brings what it holds.
     if (cobre && dx == 0 && dy == 0) {
-        alvo->itens = b->itens ? b->itens : std::make_shared<std::vector<Registro>>();
+        alvo->itens = b->itens;
         return;
     }
-    std::vector<Registro> trazidos = b->itens ? *b->itens : std::vector<Registro>{};
-    if (cobre) alvo->itens.reset();
-    std::vector<Registro>& lista = mutavel(alvo);
+    std::vector<Registro> trazidos = b->itens.copia();
+    if (cobre) alvo->itens = {};
     for (Registro& item : trazidos) {
         item.x += dx;
         item.y += dy;
-        lista.push_back(item);
+        alvo->itens.acrescenta(item);
     }
 }
 
@@ -1044,9 +1078,9 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     chegada();
     ALLEGRO_COLOR vazio{0, 0, 0, 0};
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_pixel");
-    if (!b || !b->itens) return vazio;
-    const std::vector<Registro>& itens = *b->itens;
-    for (auto it = itens.rbegin(); it != itens.rend(); ++it) {
+    if (!b) return vazio;
+    for (size_t i = b->itens.n; i-- > 0;) {
+        const Registro* it = &b->itens[i];
         sim::Cor c;
         if (it->tipo == Tipo::LIMPA) {
             c = it->cor;
@@ -1088,7 +1122,8 @@ void al_clear_to_color(ALLEGRO_COLOR color) {
     r.alvo = alvo;
     r.naTela = alvo->fundo;
     anota(r);
-    alvo->itens = std::make_shared<std::vector<Registro>>(1, r);
+    alvo->itens = {};
+    alvo->itens.acrescenta(r);
 }
 
 // Fonts -------------------------------------------------------------------------
@@ -1280,7 +1315,8 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     exigeSistema("al_create_event_queue");
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::FILA;
-    r.sucesso = !e().falhaFila;
+    Estado& s = e();
+    r.sucesso = !s.falhaFila || s.filasAntesDaFalha-- > 0;
     ALLEGRO_EVENT_QUEUE* q = nullptr;
     if (r.sucesso) {
         q = cria<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "");

@@ -128,6 +128,13 @@ struct Vivo {
 // Fresh state: clock 0, empty log and script, no failures, no handles,
 // no display, nothing installed, back buffer as target. Call in SetUp.
 void reinicia();
+// Between runs of one long test (game after game): drops the log, the
+// frames kept and every released handle, so the simulator's memory stays
+// flat; what is installed, alive or scripted stays. A pointer to a handle
+// dropped here is no longer recognised as released: call it only where the
+// code under test holds none.
+void descartaHistorico();
+size_t guardadas();  // handle objects kept, alive or released
 
 // Clock.
 double agora();                        // the virtual clock, in seconds
@@ -188,7 +195,7 @@ void falhaTela(bool falha = true);        // al_create_display NULL
 void falhaAudio(bool falha = true);       // al_install_audio false
 void falhaReserva(bool falha = true);     // al_reserve_samples false
 void falhaMouse(bool falha = true);       // al_install_mouse false
-void falhaFila(bool falha = true);        // al_create_event_queue NULL
+void falhaFila(bool falha = true, int depoisDe = 0);  // al_create_event_queue NULL, after `depoisDe` more
 void falhaCriaImagem(bool falha = true);  // al_create_bitmap NULL
 // Loads succeed only for files present relative to the cwd; image sizes
 // are read from PNG/JPEG headers.

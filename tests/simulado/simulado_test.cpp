@@ -230,6 +230,17 @@ TEST_F(Simulado, FalhasInjetadas) {
     }
 
     sim::reinicia();
+    sim::falhaFila(true, 2);
+    std::vector<ALLEGRO_EVENT_QUEUE*> filas;
+    for (int i = 0; i < 4; ++i) filas.push_back(al_create_event_queue());
+    EXPECT_NE(filas[0], nullptr);
+    EXPECT_NE(filas[1], nullptr);
+    EXPECT_EQ(filas[2], nullptr) << "the third queue fails";
+    EXPECT_EQ(filas[3], nullptr) << "and every one after";
+    for (ALLEGRO_EVENT_QUEUE* q : filas)
+        if (q) al_destroy_event_queue(q);
+
+    sim::reinicia();
     sim::falhaArquivo("images/claro.png");
     EXPECT_EQ(al_load_bitmap("images/claro.png"), nullptr);
     ALLEGRO_BITMAP* outro = al_load_bitmap("images/escuro.png");
@@ -288,6 +299,43 @@ TEST_F(Simulado, QuadroSegueOQueOJogoDesenhaViaImagemDeQuadro) {
     al_destroy_bitmap(pad);
     al_destroy_bitmap(quadro);
     al_destroy_display(tela);
+    EXPECT_TRUE(sim::semErros());
+    EXPECT_TRUE(sim::semVazamentos());
+}
+
+TEST_F(Simulado, QuadroMostradoNaoMudaComOQueSeDesenhaDepois) {
+    al_create_display(800, 600);
+    ALLEGRO_BITMAP* a = al_load_bitmap("images/a.png");
+    ALLEGRO_BITMAP* b = al_load_bitmap("images/b.png");
+    al_draw_bitmap(a, 0, 0, 0);
+    al_flip_display();
+    al_draw_bitmap(b, 10, 0, 0);
+    EXPECT_EQ(sim::arquivos(sim::mostrado()), std::vector<std::string>{"images/a.png"});
+    EXPECT_EQ(sim::arquivos(sim::quadro()), (std::vector<std::string>{"images/a.png", "images/b.png"}));
+
+    // A frame bitmap brings the screen's items; each side then grows alone.
+    ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
+    al_set_target_bitmap(quadro);
+    al_draw_bitmap(al_get_backbuffer(al_get_current_display()), 0, 0, 0);
+    al_draw_bitmap(a, 20, 0, 0);
+    al_set_target_backbuffer(al_get_current_display());
+    al_draw_bitmap(b, 30, 0, 0);
+    EXPECT_EQ(sim::arquivos(sim::conteudo(quadro)),
+              (std::vector<std::string>{"images/a.png", "images/b.png", "images/a.png"}));
+    EXPECT_EQ(sim::arquivos(sim::quadro()),
+              (std::vector<std::string>{"images/a.png", "images/b.png", "images/b.png"}));
+    EXPECT_EQ(sim::arquivos(sim::mostrado()), std::vector<std::string>{"images/a.png"});
+    al_destroy_bitmap(quadro);
+    al_destroy_bitmap(b);
+
+    // Dropping the bookkeeping keeps what is alive, and the log starts over.
+    const size_t antes = sim::guardadas();
+    sim::descartaHistorico();
+    EXPECT_EQ(sim::guardadas(), antes - 2);
+    EXPECT_TRUE(sim::registro().empty());
+    al_draw_bitmap(a, 0, 0, 0);
+    al_destroy_bitmap(a);
+    al_destroy_display(al_get_current_display());
     EXPECT_TRUE(sim::semErros());
     EXPECT_TRUE(sim::semVazamentos());
 }
