@@ -30,6 +30,14 @@ void avisaArquivosFaltando() {
         std::fprintf(stderr, "cromavel: aviso: arquivos de dados ausentes:%s\n", faltam.c_str());
 }
 
+// One line on stderr when no record could be kept, so a player is not left
+// wondering why the record never grows.
+void avisaSeORecordeNaoFica() {
+    const std::string motivo = recordeSemLugar();
+    if (!motivo.empty())
+        std::fprintf(stderr, "cromavel: aviso: o recorde não será guardado: %s\n", motivo.c_str());
+}
+
 // The one reserved sample instance serves every sound of the run. Without a
 // sound device nothing is reserved (reserving then aborts the process) and
 // the game runs silent.
@@ -60,6 +68,7 @@ bool Interface::janela() {
     al_init_ttf_addon();
     const bool mouse = al_install_mouse();
     avisaArquivosFaltando();
+    avisaSeORecordeNaoFica();
 
     // Without a display the mouse fails too: name the display first.
     Tela tela(al_create_display(LARGURA, ALTURA));

@@ -1,5 +1,10 @@
 #include "Recursos.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
 #include "Interface.h"
 
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
@@ -8,20 +13,47 @@ void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
 void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
 void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
 
-Imagem carregaImagem(const char* arquivo) { return Imagem(al_load_bitmap(arquivo)); }
+namespace {
+
+// A data file that is there but cannot be read is named once, the first
+// time it fails; missing ones were listed at start-up. The names already
+// told are the one thing kept for the whole run.
+template <class Alca>
+Alca confere(Alca alca, const char* arquivo) {
+    if (alca) return alca;
+    if (std::FILE* f = std::fopen(arquivo, "rb")) {
+        std::fclose(f);
+        static std::set<std::string> avisados;
+        if (avisados.insert(arquivo).second)
+            std::fprintf(stderr, "cromavel: aviso: arquivo de dados ilegível: %s\n", arquivo);
+    }
+    return alca;
+}
+
+}  // namespace
+
+Imagem carregaImagem(const char* arquivo) { return confere(Imagem(al_load_bitmap(arquivo)), arquivo); }
 
 Som carregaSom(const char* arquivo) {
     // Without a sound device nothing could play it anyway.
     if (!al_is_audio_installed()) return nullptr;
-    return Som(al_load_sample(arquivo));
+    return confere(Som(al_load_sample(arquivo)), arquivo);
 }
 
-Fonte carregaFonte(const char* arquivo, int tamanho) { return Fonte(al_load_font(arquivo, tamanho, 0)); }
+Fonte carregaFonte(const char* arquivo, int tamanho) {
+    return confere(Fonte(al_load_font(arquivo, tamanho, 0)), arquivo);
+}
 
 FilaEventos novaFilaMouse() {
     FilaEventos fila(al_create_event_queue());
+    if (!fila) {
+        // No click could ever reach the screen: its wait would never end,
+        // and the window's close button does nothing.
+        std::fprintf(stderr, "cromavel: erro: não foi possível criar uma fila de eventos\n");
+        std::exit(1);
+    }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();
-    if (fila && mouse) al_register_event_source(fila.get(), mouse);
+    if (mouse) al_register_event_source(fila.get(), mouse);
     return fila;
 }
 

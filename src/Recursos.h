@@ -27,11 +27,13 @@ using Fonte = std::unique_ptr<ALLEGRO_FONT, Libera>;
 using FilaEventos = std::unique_ptr<ALLEGRO_EVENT_QUEUE, Libera>;
 using Tela = std::unique_ptr<ALLEGRO_DISPLAY, Libera>;
 
-// Loaders: a missing or unreadable file gives an empty handle.
+// Loaders: a missing or unreadable file gives an empty handle (a file that
+// is there but cannot be read is named on stderr, once).
 Imagem carregaImagem(const char* arquivo);
 Som carregaSom(const char* arquivo);  // empty as well when the game runs silent
 Fonte carregaFonte(const char* arquivo, int tamanho);
-// A new event queue that sees only mouse events from now on.
+// A new event queue that sees only mouse events from now on. When none can
+// be made the program ends with status 1, as no screen could be left.
 FilaEventos novaFilaMouse();
 
 // Users of handles: an empty handle is skipped, never passed to Allegro.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -181,13 +182,15 @@ public:
     static constexpr double ESCOLHA = 1.0;  // when the pace button is clicked
     static constexpr double FOLGA = 0.02;
 
+    // For a game that starts now on the virtual clock.
     Jogador(int nivel, std::vector<int> plano) : plano_(std::move(plano)), tempo_(RITMO[nivel]) {
         relogio::plano() = plano_;
         const Pixel botao = centro(DIFICULDADES[nivel].botao.alvo);
-        sim::clique(ESCOLHA, botao.x, botao.y);
+        const double escolha = sim::agora() + ESCOLHA;
+        sim::clique(escolha, botao.x, botao.y);
         // Read a frame after the release, then the loading bar, the board,
         // the countdown and the clean board: the game's queue is made then.
-        inicio_ = ESCOLHA + sim::DURACAO_CLIQUE + QUADRO + QUADRO + BOLAS * (2 * QUADRO + PASSO_BOLA) + QUADRO +
+        inicio_ = escolha + sim::DURACAO_CLIQUE + QUADRO + QUADRO + BOLAS * (2 * QUADRO + PASSO_BOLA) + QUADRO +
                   PAUSA_CONTAGEM + CONTAGEM_INICIAL * (3 * QUADRO + INTERVALO_CONTAGEM) + QUADRO;
     }
 
@@ -833,4 +836,62 @@ const CasoDeSaida casosDeSaida[] = {
 INSTANTIATE_TEST_SUITE_P(NovoJogo, Saida, ::testing::ValuesIn(casosDeSaida),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// ---------------------------------------------------------------------------
+// Long sessions and faults.
+
+// Game after game on one simulated library, as in a long evening at the
+// menu: paces, lengths and endings vary. After each game nothing it loaded
+// is alive and nothing was misused; the simulator then drops its own
+// bookkeeping, so what it keeps stays the same from game to game.
+TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
+    constexpr int PARTIDAS = 500;
+    enum Fim { PAD_ERRADO, VOLTAR_NA_ESPERA, VOLTAR_NA_REPRODUCAO, VOLTAR_NA_PAUSA, FINS };
+    std::mt19937 sorteio(20261215);
+    size_t guardadasDepoisDaPrimeira = 0;
+    for (int partida = 0; partida < PARTIDAS; ++partida) {
+        SCOPED_TRACE("game " + std::to_string(partida));
+        const int rodadas = static_cast<int>(sorteio() % 7);  // answered in full before the end
+        std::vector<int> plano(static_cast<size_t>(rodadas) + 1);
+        for (int& cor : plano) cor = static_cast<int>(sorteio() % 4);
+        sim::limiteTempo(sim::agora() + sim::LIMITE_TEMPO_PADRAO);
+
+        Jogador j(partida % 3, plano);
+        for (int r = 1; r <= rodadas; ++r) j.acerta(vivas(r));
+        const int fim = static_cast<int>(sorteio() % FINS);
+        switch (fim) {
+            case PAD_ERRADO: j.responde((plano.at(static_cast<size_t>(j.rodada()) / 5) + 1) % 4); break;
+            case VOLTAR_NA_ESPERA: j.volta(j.proximo()); break;
+            case VOLTAR_NA_REPRODUCAO: j.volta(j.reproducao()); break;
+            case VOLTAR_NA_PAUSA: j.volta(j.pausa()); break;
+        }
+        EXPECT_FALSE(joga());
+        const Partida p = le();
+        ASSERT_EQ(p.fimDeJogo, fim == PAD_ERRADO) << "rounds " << rodadas << ", end " << fim;
+        int acertos = 0;
+        for (int r = 1; r <= rodadas; ++r) acertos += vivas(r);
+        ASSERT_EQ(static_cast<int>(p.respostas.size()), acertos + (fim == PAD_ERRADO ? 1 : 0));
+        // Back in the pause is read by the wait after the playback.
+        ASSERT_EQ(static_cast<int>(p.reproducoes.size()), rodadas + 1) << "rounds " << rodadas << ", end " << fim;
+        ASSERT_TRUE(sim::semVazamentos(false));
+        ASSERT_TRUE(sim::semErros());
+
+        sim::descartaHistorico();
+        if (partida == 0) guardadasDepoisDaPrimeira = sim::guardadas();
+        ASSERT_EQ(sim::guardadas(), guardadasDepoisDaPrimeira);
+    }
+}
+
+// A queue that cannot be made in the middle of a game ends the program;
+// the point already scored is in the record file, whole.
+TEST_F(NovoJogo, SemFilaNoMeioDoJogoTerminaComErroEORecordeGuardadoFica) {
+    Jogador j(FACIL, {VERDE, VERDE});
+    j.acerta(1);
+    // Made: the difficulty screen's queue, the game's, round 1's playback's
+    // and the one after the press. Round 2's playback gets none.
+    sim::falhaFila(true, 4);
+    EXPECT_EXIT(joga(), ::testing::ExitedWithCode(1), "cromavel: erro: não foi possível criar uma fila de eventos");
+    EXPECT_EQ(recorde(), "1");
+}
+
 }  // namespace
+

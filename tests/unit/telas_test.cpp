@@ -442,6 +442,75 @@ TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
     EXPECT_EQ(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).size(), 1u);
 }
 
+TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
+    const struct {
+        const char* nome;
+        bool pasta;
+        bool aviso;
+    } casos[] = {{"folder present", true, false}, {"no folder", false, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        limpo();
+        fs::remove_all("recordes");
+        if (caso.pasta) fs::create_directory("recordes");
+        saiDoMenu();
+        EXPECT_TRUE(roda());
+        const std::string aviso = "cromavel: aviso: o recorde não será guardado: a pasta recordes/ não existe\n";
+        EXPECT_EQ(erro.find(aviso) != std::string::npos, caso.aviso) << erro;
+        EXPECT_EQ(erro.find("não será guardado"), erro.rfind("não será guardado")) << "one line: " << erro;
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU) << "the game goes on";
+    }
+}
+
+TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
+    // The menu's button is loaded at every drawing of the menu: here twice,
+    // around a visit to the rules.
+    fs::create_directory("images");
+    std::ofstream(NOVO_JOGO.imagem) << "not a picture";
+    sim::falhaArquivo(NOVO_JOGO.imagem);
+    sim::clique(1.0, 200, 380);  // rules
+    sim::clique(2.0, 700, 570);  // back
+    saiDoMenu(3.0);
+    EXPECT_TRUE(roda());
+    EXPECT_EQ(contaCargas(NOVO_JOGO.imagem), 2);
+    const std::string linha = std::string("cromavel: aviso: arquivo de dados ilegível: ") + NOVO_JOGO.imagem + "\n";
+    const std::size_t primeira = erro.find(linha);
+    EXPECT_NE(primeira, std::string::npos) << erro;
+    EXPECT_EQ(primeira, erro.rfind(linha)) << erro;
+    const std::string ausentes = erro.substr(erro.find("ausentes"));
+    EXPECT_EQ(ausentes.substr(0, ausentes.find('\n')).find(NOVO_JOGO.imagem), std::string::npos)
+        << "the file is there: " << erro;
+    EXPECT_TRUE(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).empty());
+}
+
+// A screen whose event queue cannot be made could never be left: the
+// program says so and ends instead of waiting forever.
+TEST_F(Inicio, SemFilaDeEventosTerminaComErroEmVezDeEsperarParaSempre) {
+    const struct {
+        const char* nome;
+        int filasAntes;  // queues made before the failing one
+        void (*tela)();
+    } casos[] = {
+        {"menu", 0, [] { Interface().janela(); }},
+        {"rules", 0, [] {
+             al_init();
+             al_install_mouse();
+             Interface().regras();
+         }},
+        {"menu after the rules", 1, [] {
+             sim::clique(1.0, 200, 380);
+             Interface().janela();
+         }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        limpo();
+        sim::falhaFila(true, caso.filasAntes);
+        EXPECT_EXIT(caso.tela(), ::testing::ExitedWithCode(1),
+                    "cromavel: erro: não foi possível criar uma fila de eventos");
+    }
+}
+
 TEST_F(Inicio, DesenhaNumQuadroProprioQuandoOFlipPerdeOBuffer) {
     for (bool troca : {false, true}) {
         SCOPED_TRACE(troca);
