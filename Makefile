@@ -2,7 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test bench clean deps deps-test
+# The unit and screen tests also run built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the first report fails them.
+SAN ?= build-san
+SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+.PHONY: build run test test-san bench clean deps deps-test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -11,8 +16,13 @@ build: deps
 run: build
 	cd $(BUILD)/run && ./cromavel
 
-test: deps-test build
+test: deps-test build test-san
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test-san: deps-test
+	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $(SANITIZA)"
+	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
+	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -L unidade
 
 # CPU while waiting, click-to-light time, memory: printed, not asserted.
 bench: deps-test build
@@ -25,4 +35,4 @@ deps-test:
 	@sh scripts/dependencias.sh teste
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN)
