@@ -317,17 +317,19 @@ class Rig:
     x:       start an X server (False: the program gets no DISPLAY).
     sound:   start a sound server and record it (False: none at all).
     record:  content for recordes/recordes.txt (None: no file).
-    remove:  data files (e.g. "images/regras.png") left out of the working dir.
+    remove:  data files (e.g. "images/regras.png") left out of the working dir;
+             "recordes" leaves out the record's folder.
+    garble:  data files replaced by bytes that decode as nothing.
     stdin:   give the program a pipe on stdin (write with send_line).
     window:  wait for the window titled TITLE after start.
     """
 
-    def __init__(self, program, data, *, x=True, sound=True, record=None, remove=(),
+    def __init__(self, program, data, *, x=True, sound=True, record=None, remove=(), garble=(),
                  stdin=False, window=True, timeout=30.0):
         self.program = [program] if isinstance(program, str) else list(program)
         self.data = os.path.abspath(data)
         self.want_x, self.want_sound = x, sound
-        self.record_content, self.remove = record, set(remove)
+        self.record_content, self.remove, self.garble = record, set(remove), set(garble)
         self.want_stdin, self.want_window, self.timeout = stdin, window, timeout
         self.tmp = None
         self.procs = {}  # name -> Popen, in start order
@@ -455,10 +457,14 @@ class Rig:
             os.makedirs(os.path.join(work, folder))
             for name in sorted(os.listdir(src)):
                 rel = folder + "/" + name
-                if rel not in self.remove:
+                if rel in self.garble:
+                    with open(os.path.join(work, rel), "wb") as f:
+                        f.write(b"\0garbled\0")
+                elif rel not in self.remove:
                     os.symlink(os.path.join(src, name), os.path.join(work, rel))
-        os.makedirs(os.path.join(work, "recordes"))
-        if self.record_content is not None:
+        if "recordes" not in self.remove:
+            os.makedirs(os.path.join(work, "recordes"))
+        if self.record_content is not None and "recordes" not in self.remove:
             with open(self.record_path(), "w") as f:
                 f.write(self.record_content)
         self.workdir = work

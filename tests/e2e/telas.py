@@ -78,7 +78,8 @@ def reference(r, layers, extra=()):
     for f, _, _ in layers:
         if f not in r.remove and not r.exists(f):
             raise AssertionError("data file %s is missing from %s" % (f, r.data))
-    return rig.composite([(r.path(f), x, y) for f, x, y in layers])
+    # A garbled file is drawn as nothing, as a missing one.
+    return rig.composite([(r.path(f), x, y) for f, x, y in layers if f not in r.garble])
 
 
 def patch_grid(rect, size=24, step=3):
@@ -107,10 +108,11 @@ class Screen:
 
 
 def _with_pictures(r, layers, always):
-    """Patches over each picture of `layers` that exists, plus `always`."""
+    """Patches over each picture of `layers` that exists and decodes, plus
+    `always`."""
     patches = list(always)
     for f, x, y in layers[1:]:
-        if r.exists(f):
+        if r.exists(f) and f not in r.garble:
             pic = rig.decode(r.path(f))
             w, h = pic.width, pic.height
             patches.append((x + w // 4, y + h // 4, max(4, w // 2), max(4, h // 2)))

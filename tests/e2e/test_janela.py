@@ -1,5 +1,6 @@
 """The window: its title, size and first screen; the close request; leaving;
-and start-up without a display, without a sound server, without a picture."""
+and start-up without a display, without a sound server, without a picture,
+with a picture that does not decode, and without the record's folder."""
 
 import unittest
 
@@ -55,6 +56,10 @@ class Janela(unittest.TestCase):
             ("no sound server", dict(sound=False), None),
             ("missing picture", dict(remove=["images/regras.png"]), "images/regras.png"),
             ("missing sound", dict(remove=["sounds/fundo1.wav"]), "sounds/fundo1.wav"),
+            ("no record folder", dict(remove=["recordes"]),
+             "o recorde não será guardado: a pasta recordes/ não existe"),
+            ("undecodable picture", dict(garble=["images/regras.png"]),
+             "arquivo de dados ilegível: images/regras.png"),
         ]
         for name, options, warning in cases:
             with self.subTest(name), start(**options) as r:
