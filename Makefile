@@ -2,7 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test bench clean deps deps-test
+PREFIX ?= /usr/local
+
+.PHONY: build run test bench install uninstall package screenshots clean deps deps-test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -17,6 +19,24 @@ test: deps-test build
 # CPU while waiting, click-to-light time, memory: printed, not asserted.
 bench: deps-test build
 	python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
+
+# The games layout under PREFIX (honouring DESTDIR): the command in
+# $(PREFIX)/games, the program in lib/games/cromavel, the data in
+# share/games/cromavel, plus the menu entry, icons, metadata and manual.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` wrote; players' records stay.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# $(BUILD)/cromavel_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The README's pictures: the real game under Xvfb, saved to docs/.
+screenshots: deps-test build
+	python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
 
 deps:
 	@sh scripts/dependencias.sh
