@@ -138,26 +138,32 @@ class Jogador(unittest.TestCase):
             return {"HOME": casa}, None
 
         cases = [
-            # name, set-up of the home (gives env, a wrapper), starts the game
-            ("no HOME", sem_casa, True),
-            ("read-only home", casa_de_outro, True),
-            ("a file where the folder should be", arquivo_no_lugar, True),
-            ("the player's own images folder", pasta_images_propria, True),
-            ("unknown argument", lambda casa: ({"HOME": casa}, None), False),
+            # name, set-up of the home (gives env, a wrapper), the reason the
+            # launcher gives (None: the game does not start)
+            ("no HOME", sem_casa, "HOME não está definida"),
+            ("read-only home", casa_de_outro, "(Permission denied)"),
+            ("a file where the folder should be", arquivo_no_lugar, "(File exists)"),
+            ("the player's own images folder", pasta_images_propria,
+             "cromavel/images já existe"),
+            ("unknown argument", lambda casa: ({"HOME": casa}, None), None),
         ]
-        for n, (nome, prepara, abre) in enumerate(cases):
+        for n, (nome, prepara, motivo) in enumerate(cases):
             with self.subTest(nome):
                 casa = self.inst.pasta("casa-falha-%d" % n)
                 env, prefixo = prepara(casa)
+                abre = motivo is not None
                 argv = (prefixo or []) + [self.inst.comando] + ([] if abre else ["--jogar"])
                 antes = arvore(casa)
                 opcoes = dict(sound=False) if abre else dict(x=False, sound=False, window=False)
                 with self.jogo(argv, env=env, **opcoes) as r:
                     if abre:
                         self.abre(r, telas.menu(r))
-                        linhas = [l for l in r.stderr().splitlines() if SEM_RECORDE in l]
-                        self.assertEqual(len(linhas), 1, "one line of the launcher's; stderr:\n"
-                                         + r.stderr())
+                        # The launcher's one line comes first; the game may
+                        # add its own warnings after it.
+                        linhas = r.stderr().splitlines()
+                        self.assertTrue(linhas and SEM_RECORDE in linhas[0] and motivo in linhas[0],
+                                        "the launcher's line first; stderr:\n" + r.stderr())
+                        self.assertEqual(sum(motivo in l for l in linhas), 1, r.stderr())
                         self.sai(r)
                     else:
                         self.assertEqual(r.wait_exit(30), 2)
