@@ -2,12 +2,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+PREFIX ?= /usr/local
 # The unit and screen tests also run built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the first report fails them.
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: build run test test-san bench clean deps deps-test
+.PHONY: build run test test-san bench install uninstall package screenshots clean deps deps-test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -27,6 +28,24 @@ test-san: deps-test
 # CPU while waiting, click-to-light time, memory: printed, not asserted.
 bench: deps-test build
 	python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
+
+# The games layout under PREFIX (honouring DESTDIR): the command in
+# $(PREFIX)/games, the program in lib/games/cromavel, the data in
+# share/games/cromavel, plus the menu entry, icons, metadata and manual.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` wrote; players' records stay.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# $(BUILD)/cromavel_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The README's pictures: the real game under Xvfb, saved to docs/.
+screenshots: deps-test build
+	python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
 
 deps:
 	@sh scripts/dependencias.sh

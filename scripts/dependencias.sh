@@ -2,11 +2,11 @@
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
-pacotes="g++ make cmake pkg-config fonts-liberation liballegro5-dev liballegro-image5-dev \
+pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev liballegro-image5-dev \
 liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
-imagemagick sox python3"
+imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck"
 fi
 faltam=""
 for p in $pacotes; do

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -520,12 +521,14 @@ Imagem tela_regras() {
     return img;
 }
 
-Imagem icone() {
-    const int t = 64;
+// The same artwork at any size: margins, gap and corners scale with it, and
+// at 64 px it is exactly the window's icon.
+Imagem icone(int t = 64) {
     Imagem img(t, t);
-    const Mascara fundo = retangulo_arredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12);
+    const Mascara fundo = retangulo_arredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
     img.preencher(fundo, hex(0x10143a));
-    quatro_pads(img, 4, 4, 27, 27, 2, -1);
+    const int margem = t / 16, vao = t / 32, lado = (t - 2 * margem - vao) / 2;
+    quatro_pads(img, float(margem), float(margem), lado, lado, vao, -1);
     return img;
 }
 
@@ -558,19 +561,38 @@ void copiar(const fs::path& de, const fs::path& para) {
     }
 }
 
+// The desktop's icons, in the hicolor theme's layout: DIR/NxN/apps/cromavel.png.
+int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
+    for (int i = 0; i < n; ++i) {
+        const int t = std::atoi(tamanhos[i]);
+        if (t < 16 || t > 1024) {
+            std::fprintf(stderr, "gerador: bad icon size %s\n", tamanhos[i]);
+            return 2;
+        }
+        const std::string lado = std::to_string(t);
+        const fs::path sub = pasta / (lado + "x" + lado) / "apps";
+        std::error_code erro;
+        fs::create_directories(sub, erro);
+        salvar(icone(t), sub, "cromavel.png");
+    }
+    return falhas ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gerador GAME_DIR\n");
+    const bool icones = argc >= 3 && std::string(argv[1]) == "--icones";
+    if (argc != 2 && !icones) {
+        std::fprintf(stderr, "usage: gerador GAME_DIR | gerador --icones DIR SIZE...\n");
         return 2;
     }
-    const fs::path pasta = argv[1];
+    const fs::path pasta = argv[icones ? 2 : 1];
     if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() || !al_init_font_addon() ||
         !al_init_ttf_addon()) {
         std::fprintf(stderr, "gerador: cannot start Allegro\n");
         return 1;
     }
+    if (icones) return geraIcones(pasta, argc - 3, argv + 3);
     al_set_config_value(al_get_system_config(), "image", "jpeg_quality_level", "92");
 
     std::error_code erro;

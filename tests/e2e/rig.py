@@ -322,15 +322,21 @@ class Rig:
     garble:  data files replaced by bytes that decode as nothing.
     stdin:   give the program a pipe on stdin (write with send_line).
     window:  wait for the window titled TITLE after start.
+    env:     variables for the program alone, over the rig's own (a value
+             of None removes the variable).
+    bare:    start the program in an empty working dir, as a player would an
+             installed game that finds its own data; path() then names the
+             files in `data`.
     """
 
     def __init__(self, program, data, *, x=True, sound=True, record=None, remove=(), garble=(),
-                 stdin=False, window=True, timeout=30.0):
+                 stdin=False, window=True, timeout=30.0, env=None, bare=False):
         self.program = [program] if isinstance(program, str) else list(program)
         self.data = os.path.abspath(data)
         self.want_x, self.want_sound = x, sound
         self.record_content, self.remove, self.garble = record, set(remove), set(garble)
         self.want_stdin, self.want_window, self.timeout = stdin, window, timeout
+        self.program_env, self.bare = dict(env or {}), bare
         self.tmp = None
         self.procs = {}  # name -> Popen, in start order
         self.display = None
@@ -399,7 +405,8 @@ class Rig:
         killed outright (a test runner's time-out), the kernel kills argv."""
         with self._log(name + ".out") as out, self._log(name + ".err") as err:
             kw.setdefault("stdin", subprocess.DEVNULL)
-            proc = subprocess.Popen(argv, env=self.env, stdout=out, stderr=err,
+            kw.setdefault("env", self.env)
+            proc = subprocess.Popen(argv, stdout=out, stderr=err,
                                     start_new_session=True, preexec_fn=_die_with_parent, **kw)
         self.procs[name] = proc
         return proc
@@ -450,6 +457,9 @@ class Rig:
 
     def _prepare_workdir(self):
         work = os.path.join(self.tmp, "work")
+        if self.bare:
+            self.workdir = work
+            return
         for folder in ("images", "sounds", "fonts"):
             src = os.path.join(self.data, folder)
             if not os.path.isdir(src):
@@ -472,8 +482,14 @@ class Rig:
     def _start_program(self):
         self.stdout_path = os.path.join(self.tmp, "logs", "program.out")
         self.stderr_path = os.path.join(self.tmp, "logs", "program.err")
+        env = dict(self.env)
+        for name, value in self.program_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.program_proc = self._spawn(
-            "program", self.program, cwd=self.workdir,
+            "program", self.program, cwd=self.workdir, env=env,
             stdin=subprocess.PIPE if self.want_stdin else subprocess.DEVNULL)
 
     def stop(self):
@@ -574,8 +590,9 @@ class Rig:
         raise RigError(message)
 
     def path(self, rel):
-        """A data file as the game sees it (under the working dir)."""
-        return os.path.join(self.workdir, rel)
+        """A data file as the game sees it (under the working dir; in
+        `data` when the run is bare)."""
+        return os.path.join(self.data if self.bare else self.workdir, rel)
 
     def exists(self, rel):
         return os.path.exists(self.path(rel))
