@@ -147,10 +147,6 @@ Alca* liberaAlca(const void* p, Recurso recurso, const char* funcao) {
     return a;
 }
 
-void exigeSistema(const char* funcao) {
-    if (e().sistemaEncerrado) erro("%s: called after al_uninstall_system", funcao);
-}
-
 void instala(const char* nome, bool sucesso) {
     Registro r = novo(Tipo::INSTALA);
     r.arquivo = nome;

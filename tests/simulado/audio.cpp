@@ -80,7 +80,6 @@ bool al_reserve_samples(int reserve_samples) {
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
     chegada();
     confere();
-    exigeSistema("al_load_sample");
     if (!filename) {
         erro("al_load_sample: NULL file name");
         return nullptr;
@@ -103,7 +102,6 @@ ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
 // The manual does not promise NULL is safe here, so the game must not pass it.
 void al_destroy_sample(ALLEGRO_SAMPLE* spl) {
     chegada();
-    exigeSistema("al_destroy_sample");
     auto* s = libera<ALLEGRO_SAMPLE>(spl, Recurso::SOM, "al_destroy_sample");
     if (!s) return;
     for (Toque& t : e().toques)
@@ -114,7 +112,6 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
                     ALLEGRO_SAMPLE_ID* ret_id) {
     chegada();
     confere();
-    exigeSistema("al_play_sample");
     if (ret_id) {
         ret_id->_index = -1;
         ret_id->_id = -1;
@@ -169,11 +166,5 @@ void al_stop_sample(ALLEGRO_SAMPLE_ID* spl_id) {
     it->parado = true;
     anota(r);
 }
-
-void al_stop_samples(void) {
-    chegada();
-    paraTudo();
-}
-
 
 }  // extern "C"

@@ -88,7 +88,6 @@ ALLEGRO_BITMAP* al_get_target_bitmap(void) {
 void al_flip_display(void) {
     chegada();
     confere();
-    exigeSistema("al_flip_display");
     anota(novo(Tipo::MOSTRA));
     e().mostrado = e().fundo->itens;
     if (e().guardaQuadros) e().quadrosMostrados.push_back(sim::mostrado());
@@ -96,13 +95,9 @@ void al_flip_display(void) {
     avancaPara(e().relogio + sim::PASSO_QUADRO);
 }
 
-void al_set_new_bitmap_flags(int flags) { e().novasFlagsImagem = flags; }
-int al_get_new_bitmap_flags(void) { return e().novasFlagsImagem; }
-
 ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
     chegada();
     confere();
-    exigeSistema("al_load_bitmap");
     if (!filename) {
         erro("al_load_bitmap: NULL file name");
         return nullptr;
@@ -110,7 +105,6 @@ ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::IMAGEM;
     r.arquivo = filename;
-    r.flags = e().novasFlagsImagem;
     r.sucesso = carregavel(filename);
     ALLEGRO_BITMAP* b = nullptr;
     if (r.sucesso) {
@@ -127,12 +121,10 @@ ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
 ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
     chegada();
     confere();
-    exigeSistema("al_create_bitmap");
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::IMAGEM;
     r.largura = w;
     r.altura = h;
-    r.flags = e().novasFlagsImagem;
     r.sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
     ALLEGRO_BITMAP* b = nullptr;
     if (r.sucesso) {
@@ -150,7 +142,6 @@ ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
 void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
     if (!bitmap) return;  // the manual: does nothing for NULL
     chegada();
-    exigeSistema("al_destroy_bitmap");
     auto it = e().alcas.find(bitmap);
     if (it != e().alcas.end() && it->second->recurso == Recurso::IMAGEM &&
         static_cast<ALLEGRO_BITMAP*>(it->second)->fundo) {
@@ -176,7 +167,6 @@ int al_get_bitmap_height(ALLEGRO_BITMAP* bitmap) {
 void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     chegada();
     confere();
-    exigeSistema("al_draw_bitmap");
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_bitmap");
     ALLEGRO_BITMAP* alvo = alvoAtual("al_draw_bitmap");
     if (!b || !alvo) return;
@@ -220,11 +210,6 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
 ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
     return ALLEGRO_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
 }
-ALLEGRO_COLOR al_map_rgba(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
-    return ALLEGRO_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
-}
-ALLEGRO_COLOR al_map_rgb_f(float r, float g, float b) { return ALLEGRO_COLOR{r, g, b, 1.0f}; }
-ALLEGRO_COLOR al_map_rgba_f(float r, float g, float b, float a) { return ALLEGRO_COLOR{r, g, b, a}; }
 
 ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     chegada();
@@ -250,23 +235,16 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     return vazio;
 }
 
-void al_unmap_rgba(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b, unsigned char* a) {
+void al_unmap_rgb(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b) {
     sim::Cor c = sim::cor(color);
     *r = static_cast<unsigned char>(c.r);
     *g = static_cast<unsigned char>(c.g);
     *b = static_cast<unsigned char>(c.b);
-    *a = static_cast<unsigned char>(c.a);
-}
-
-void al_unmap_rgb(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b) {
-    unsigned char a;
-    al_unmap_rgba(color, r, g, b, &a);
 }
 
 void al_clear_to_color(ALLEGRO_COLOR color) {
     chegada();
     confere();
-    exigeSistema("al_clear_to_color");
     ALLEGRO_BITMAP* alvo = alvoAtual("al_clear_to_color");
     if (!alvo) return;
     Registro r = novo(Tipo::LIMPA);

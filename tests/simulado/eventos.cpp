@@ -51,8 +51,6 @@ bool al_install_mouse(void) {
     return ok;
 }
 
-bool al_is_mouse_installed(void) { return e().mouse; }
-
 ALLEGRO_EVENT_SOURCE* al_get_mouse_event_source(void) {
     chegada();
     return e().mouse ? sim::fonteMouse() : nullptr;
@@ -61,7 +59,6 @@ ALLEGRO_EVENT_SOURCE* al_get_mouse_event_source(void) {
 ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     chegada();
     confere();
-    exigeSistema("al_create_event_queue");
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::FILA;
     Estado& s = e();
@@ -79,7 +76,6 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
 // The manual does not promise NULL is safe here, so the game must not pass it.
 void al_destroy_event_queue(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
-    exigeSistema("al_destroy_event_queue");
     auto* q = libera<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_destroy_event_queue");
     if (!q) return;
     auto& filas = e().filas;
@@ -131,30 +127,6 @@ bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     if (!q || !ret_event || q->eventos.empty()) return false;
     tira(q, ret_event);
     return true;
-}
-
-bool al_peek_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
-    chegada();
-    confere();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_peek_next_event");
-    if (!ret_event) erro("al_peek_next_event: NULL event pointer");
-    if (!q || !ret_event || q->eventos.empty()) return false;
-    *ret_event = q->eventos.front();
-    return true;
-}
-
-bool al_drop_next_event(ALLEGRO_EVENT_QUEUE* queue) {
-    chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_drop_next_event");
-    if (!q || q->eventos.empty()) return false;
-    q->eventos.pop_front();
-    return true;
-}
-
-void al_flush_event_queue(ALLEGRO_EVENT_QUEUE* queue) {
-    chegada();
-    auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_flush_event_queue");
-    if (q) q->eventos.clear();
 }
 
 void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {

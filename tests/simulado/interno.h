@@ -1,6 +1,9 @@
 // Inside the simulated Allegro: the opaque Allegro types, the one state every
 // part shares, and the helpers each simulated call starts with. Only the
-// simulator's own files include this; tests see simulado.h.
+// simulator's own files include this; tests see simulado.h. Every al_*
+// function is defined after the real header that declares it, so a
+// signature that drifts from Allegro's fails to compile; and only the ones
+// the game or a test links to are there.
 #ifndef CROMAVEL_SIMULADO_INTERNO_H
 #define CROMAVEL_SIMULADO_INTERNO_H
 
@@ -98,9 +101,8 @@ struct Estado {
     bool abortado = false;
     std::string motivo;
 
-    bool sistema = false, sistemaEncerrado = false, mouse = false, audio = false;
+    bool mouse = false, audio = false;
     int reservas = 0;
-    int novasFlagsImagem = 0, novasFlagsTela = 0;
 
     bool falhaSistema = false, falhaTela = false, falhaAudio = false, falhaReserva = false,
          falhaMouse = false, falhaFila = false, falhaCriaImagem = false, usaDisco = false;
@@ -171,8 +173,6 @@ T* libera(const void* p, Recurso recurso, const char* funcao) {
     return static_cast<T*>(liberaAlca(p, recurso, funcao));
 }
 
-// Records a call made after al_uninstall_system as misuse.
-void exigeSistema(const char* funcao);
 // An INSTALA record.
 void instala(const char* nome, bool sucesso);
 

@@ -57,9 +57,9 @@ enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 
 // What a log record is about; which fields matter is listed per kind.
 enum class Tipo {
-    INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "primitivas" "dialogo" "mouse" "audio" "acodec"; sucesso
-    DESINSTALA,   // arquivo = "sistema" or "audio"
-    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho (fonts), flags
+    INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "mouse" "audio" "acodec"; sucesso
+    DESINSTALA,   // arquivo = "audio"
+    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela

@@ -2,9 +2,10 @@
 // title, icon and cursor, and the native message box.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_native_dialog.h>
-#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
 
 #include "interno.h"
 
@@ -31,53 +32,24 @@ bool al_install_system(int version, int (*atexit_ptr)(void (*)(void))) {
     (void)version;
     (void)atexit_ptr;  // never registered: the process outlives every test
     bool ok = !e().falhaSistema;
-    if (ok) {
-        e().sistema = true;
-        e().sistemaEncerrado = false;
-    }
     instala("sistema", ok);
     return ok;
 }
 
-void al_uninstall_system(void) {
-    chegada();
-    Estado& s = e();
-    if (s.sistema) s.sistemaEncerrado = true;
-    s.sistema = s.mouse = s.audio = false;
-    s.reservas = 0;
-    paraTudo();
-    Registro r = novo(Tipo::DESINSTALA);
-    r.arquivo = "sistema";
-    anota(r);
-}
-
-bool al_is_system_installed(void) { return e().sistema; }
-
 bool al_init_image_addon(void) { chegada(); instala("imagem", true); return true; }
 bool al_init_font_addon(void) { chegada(); instala("fonte", true); return true; }
 bool al_init_ttf_addon(void) { chegada(); instala("ttf", true); return true; }
-bool al_init_primitives_addon(void) { chegada(); instala("primitivas", true); return true; }
-bool al_init_native_dialog_addon(void) { chegada(); instala("dialogo", true); return true; }
 bool al_init_acodec_addon(void) { chegada(); instala("acodec", true); return true; }
 
 // Display ---------------------------------------------------------------------
 
-void al_set_new_display_flags(int flags) { e().novasFlagsTela = flags; }
-void al_set_new_display_option(int option, int value, int importance) {
-    (void)option;
-    (void)value;
-    (void)importance;
-}
-
 ALLEGRO_DISPLAY* al_create_display(int w, int h) {
     chegada();
     confere();
-    exigeSistema("al_create_display");
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::TELA;
     r.largura = w;
     r.altura = h;
-    r.flags = e().novasFlagsTela;
     r.sucesso = !e().falhaTela;
     ALLEGRO_DISPLAY* d = nullptr;
     if (r.sucesso) {
@@ -96,7 +68,6 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
 
 void al_destroy_display(ALLEGRO_DISPLAY* display) {
     chegada();
-    exigeSistema("al_destroy_display");
     auto* d = libera<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_destroy_display");
     if (!d) return;
     if (e().tela == d) {
@@ -142,18 +113,6 @@ bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_C
     r.quantidade = cursor_id;
     anota(r);
     return true;
-}
-
-int al_get_display_width(ALLEGRO_DISPLAY* display) {
-    chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_width");
-    return d ? d->largura : 0;
-}
-
-int al_get_display_height(ALLEGRO_DISPLAY* display) {
-    chegada();
-    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_height");
-    return d ? d->altura : 0;
 }
 
 // Native dialog -----------------------------------------------------------------

@@ -1,9 +1,6 @@
 // Fonts and text: a text drawn is an item of the target's picture, with its
 // font's file and size.
 #include <allegro5/allegro_font.h>
-#include <allegro5/allegro_ttf.h>
-
-#include <cstring>
 
 #include "interno.h"
 
@@ -18,7 +15,6 @@ void escreve(const char* funcao, const ALLEGRO_FONT* font, ALLEGRO_COLOR cor, fl
              int flags, const char* texto) {
     chegada();
     confere();
-    exigeSistema(funcao);
     auto* f = valida<ALLEGRO_FONT>(font, Recurso::FONTE, funcao);
     ALLEGRO_BITMAP* alvo = alvoAtual(funcao);
     if (!texto) erro("%s: NULL text", funcao);
@@ -38,30 +34,6 @@ void escreve(const char* funcao, const ALLEGRO_FONT* font, ALLEGRO_COLOR cor, fl
     alvo->itens.acrescenta(r);
 }
 
-ALLEGRO_FONT* carregaFonte(const char* funcao, const char* arquivo, int tamanho, int flags) {
-    chegada();
-    confere();
-    exigeSistema(funcao);
-    if (!arquivo) {
-        erro("%s: NULL file name", funcao);
-        return nullptr;
-    }
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::FONTE;
-    r.arquivo = arquivo;
-    r.tamanho = tamanho;
-    r.flags = flags;
-    r.sucesso = carregavel(arquivo);
-    ALLEGRO_FONT* f = nullptr;
-    if (r.sucesso) {
-        f = cria<ALLEGRO_FONT>(Recurso::FONTE, arquivo);
-        f->tamanho = tamanho;
-    }
-    r.alca = f;
-    anota(r);
-    return f;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,17 +41,31 @@ ALLEGRO_FONT* carregaFonte(const char* funcao, const char* arquivo, int tamanho,
 extern "C" {
 
 ALLEGRO_FONT* al_load_font(const char* filename, int size, int flags) {
-    return carregaFonte("al_load_font", filename, size, flags);
-}
-
-ALLEGRO_FONT* al_load_ttf_font(const char* filename, int size, int flags) {
-    return carregaFonte("al_load_ttf_font", filename, size, flags);
+    chegada();
+    confere();
+    if (!filename) {
+        erro("al_load_font: NULL file name");
+        return nullptr;
+    }
+    Registro r = novo(Tipo::CARGA);
+    r.recurso = Recurso::FONTE;
+    r.arquivo = filename;
+    r.tamanho = size;
+    r.flags = flags;
+    r.sucesso = carregavel(filename);
+    ALLEGRO_FONT* f = nullptr;
+    if (r.sucesso) {
+        f = cria<ALLEGRO_FONT>(Recurso::FONTE, filename);
+        f->tamanho = size;
+    }
+    r.alca = f;
+    anota(r);
+    return f;
 }
 
 void al_destroy_font(ALLEGRO_FONT* f) {
     if (!f) return;  // the manual: does nothing for NULL
     chegada();
-    exigeSistema("al_destroy_font");
     libera<ALLEGRO_FONT>(f, Recurso::FONTE, "al_destroy_font");
 }
 
@@ -99,21 +85,6 @@ void al_draw_textf(const ALLEGRO_FONT* font, ALLEGRO_COLOR color, float x, float
     std::string texto = formata(format, args);
     va_end(args);
     escreve("al_draw_textf", font, color, x, y, flags, texto.c_str());
-}
-
-// Rough metrics: line height is the size, each glyph half of it.
-int al_get_font_line_height(const ALLEGRO_FONT* f) {
-    chegada();
-    auto* fonte = valida<ALLEGRO_FONT>(f, Recurso::FONTE, "al_get_font_line_height");
-    return fonte ? fonte->tamanho : 0;
-}
-
-int al_get_text_width(const ALLEGRO_FONT* f, const char* str) {
-    chegada();
-    auto* fonte = valida<ALLEGRO_FONT>(f, Recurso::FONTE, "al_get_text_width");
-    if (!str) erro("al_get_text_width: NULL text");
-    if (!fonte || !str) return 0;
-    return static_cast<int>(std::strlen(str)) * fonte->tamanho / 2;
 }
 
 }  // extern "C"
