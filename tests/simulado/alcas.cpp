@@ -81,6 +81,7 @@ void confere() {
 // The back buffer is made on first use, whatever the order of static set-up.
 void chegada() {
     Estado& s = e();
+    ++s.chamadas;
     if (!s.fundo) {
         s.fundo = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, "");
         s.fundo->fundo = true;
@@ -89,6 +90,8 @@ void chegada() {
     }
     entregaAte(s.relogio);
 }
+
+long serieAtual() { return serie; }
 
 Alca* registra(std::unique_ptr<Alca> alca, Recurso recurso, const std::string& arquivo) {
     Alca* p = alca.get();

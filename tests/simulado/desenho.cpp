@@ -7,6 +7,7 @@
 #include "interno.h"
 
 using namespace sim::interno;
+using sim::Momento;
 using sim::Recurso;
 using sim::Registro;
 using sim::Tipo;
@@ -168,6 +169,11 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     chegada();
     confere();
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_bitmap");
+    if (b) {
+        Ocorrencia o{Momento::Chamada::DESENHO};
+        o.arquivo = &b->arquivo;
+        acontece(o);
+    }
     ALLEGRO_BITMAP* alvo = alvoAtual("al_draw_bitmap");
     if (!b || !alvo) return;
     if (b == alvo) {

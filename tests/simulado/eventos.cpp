@@ -7,6 +7,7 @@
 #include "interno.h"
 
 using namespace sim::interno;
+using sim::Momento;
 using sim::Recurso;
 using sim::Registro;
 using sim::Tipo;
@@ -18,6 +19,18 @@ ALLEGRO_EVENT_QUEUE* filaParaEsperar(ALLEGRO_EVENT_QUEUE* queue, const char* fun
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, funcao);
     if (!q) aborta(std::string("simulated Allegro: ") + funcao + " on an unusable queue (see erros())");
     return q;
+}
+
+Ocorrencia leitura(const ALLEGRO_EVENT_QUEUE* q) {
+    Ocorrencia o{Momento::Chamada::LEITURA};
+    o.fila = q;
+    return o;
+}
+Ocorrencia espera(const ALLEGRO_EVENT_QUEUE* q) {
+    Ocorrencia o{Momento::Chamada::ESPERA};
+    o.fila = q;
+    o.filaVazia = q->eventos.empty();
+    return o;
 }
 
 void tira(ALLEGRO_EVENT_QUEUE* q, ALLEGRO_EVENT* ev) {
@@ -59,6 +72,7 @@ ALLEGRO_EVENT_SOURCE* al_get_mouse_event_source(void) {
 ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     chegada();
     confere();
+    acontece({Momento::Chamada::CRIACAO_DE_FILA});
     Registro r = novo(Tipo::CARGA);
     r.recurso = Recurso::FILA;
     Estado& s = e();
@@ -116,6 +130,7 @@ bool al_is_event_queue_empty(ALLEGRO_EVENT_QUEUE* queue) {
     chegada();
     confere();
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_is_event_queue_empty");
+    if (q) acontece(leitura(q));
     return !q || q->eventos.empty();
 }
 
@@ -124,6 +139,7 @@ bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     confere();
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_get_next_event");
     if (!ret_event) erro("al_get_next_event: NULL event pointer");
+    if (q) acontece(leitura(q));
     if (!q || !ret_event || q->eventos.empty()) return false;
     tira(q, ret_event);
     return true;
@@ -133,6 +149,7 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event");
+    acontece(espera(q));
     Registro r = novo(Tipo::ESPERA);
     r.alca = q;
     r.segundos = -1;
@@ -151,6 +168,7 @@ bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_even
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event_timed");
+    acontece(espera(q));
     Registro r = novo(Tipo::ESPERA);
     r.alca = q;
     r.segundos = secs;

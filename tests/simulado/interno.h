@@ -93,6 +93,22 @@ struct Pendente {
     ALLEGRO_EVENT_SOURCE* origem;
 };
 
+// A step scripted against a moment: its events, or the code's interruption.
+struct Passo {
+    Momento quando;
+    std::vector<Pendente> eventos;
+    bool interrompe = false;
+};
+
+// What a simulated call is, for matching it against the next step's moment.
+struct Ocorrencia {
+    Momento::Chamada chamada;
+    double segundos = 0;                          // PAUSA
+    const std::string* arquivo = nullptr;         // DESENHO
+    const ALLEGRO_EVENT_QUEUE* fila = nullptr;    // ESPERA, LEITURA
+    bool filaVazia = false;                       // ESPERA
+};
+
 struct Estado {
     double relogio = 0;
     double limiteTempo = LIMITE_TEMPO_PADRAO;
@@ -128,6 +144,12 @@ struct Estado {
     Itens mostrado;
 
     std::multimap<double, Pendente> roteiro;  // equal times keep script order
+    // Steps: the first is armed since call number `armadoNa`, when the last
+    // handle made was number `serieAoArmar`.
+    std::deque<Passo> passos;
+    long chamadas = 0;
+    long armadoNa = 0;
+    long serieAoArmar = 0;
     std::vector<ALLEGRO_EVENT_QUEUE*> filas;   // alive, oldest first
     std::vector<Toque> toques;
 };
@@ -147,6 +169,9 @@ void confere();
 // Misuse, recorded in erros() with the time.
 __attribute__((format(printf, 1, 2))) void erro(const char* fmt, ...);
 std::string formata(const char* fmt, va_list args);
+
+// Handles made so far, counting every test (see Alca::serie).
+long serieAtual();
 
 // A log record of this kind, stamped now; anota appends it to the log.
 Registro novo(Tipo tipo);
@@ -182,6 +207,9 @@ void entregaAte(double t);
 void avancaPara(double t);
 // The first scripted event that would reach `fila`, or the script's end.
 std::multimap<double, Pendente>::iterator proximoPara(ALLEGRO_EVENT_QUEUE* fila);
+// Each call that a moment can name reports itself here, after its handles
+// are checked and before it does its work: the next step may happen now.
+void acontece(const Ocorrencia& o);
 
 // Disk: whether a load of `arquivo` succeeds, and a loaded picture's size
 // and opacity.

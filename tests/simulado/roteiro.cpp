@@ -1,14 +1,18 @@
 // The virtual clock and the scripted input: events due at a time reach the
 // queues registered to their source, at the first call made once the clock
-// is there, or while a wait or a rest moves it past them.
+// is there, or while a wait or a rest moves it past them; steps happen at
+// the calls that meet their moments.
 #include <allegro5/allegro.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "interno.h"
 
 using namespace sim::interno;
+using sim::Momento;
 using sim::Recurso;
 using sim::Registro;
 using sim::Tipo;
@@ -50,7 +54,61 @@ void entregaUm(const Pendente& p) {
     }
 }
 
+// Arms the first step: it counts calls and queues from now on.
+void armaPrimeiro() {
+    Estado& s = e();
+    s.armadoNa = s.chamadas;
+    s.serieAoArmar = serieAtual();
+}
+
+void acrescenta(Passo passo) {
+    if (e().passos.empty()) armaPrimeiro();
+    e().passos.push_back(std::move(passo));
+}
+
+Passo passoDoMouse(const Momento& quando, std::initializer_list<ALLEGRO_EVENT> eventos) {
+    Passo p{quando, {}, false};
+    for (const ALLEGRO_EVENT& ev : eventos) p.eventos.push_back(Pendente{ev, &fonteDoMouse});
+    return p;
+}
+
+Momento momento(Momento::Chamada chamada) {
+    Momento m;
+    m.chamada = chamada;
+    return m;
+}
+
+bool casa(const Momento& m, const Ocorrencia& o) {
+    using Chamada = Momento::Chamada;
+    const bool filaServe = !m.deFilaNova || (o.fila && o.fila->serie > e().serieAoArmar);
+    switch (m.chamada) {
+        case Chamada::JUNTO: return true;
+        case Chamada::ESPERA: return o.chamada == Chamada::ESPERA && o.filaVazia && filaServe;
+        case Chamada::LEITURA: return (o.chamada == Chamada::LEITURA || o.chamada == Chamada::ESPERA) && filaServe;
+        case Chamada::PAUSA: return o.chamada == Chamada::PAUSA && std::fabs(o.segundos - m.segundos) < 1e-6;
+        case Chamada::DESENHO: return o.chamada == Chamada::DESENHO && *o.arquivo == m.arquivo;
+        case Chamada::CRIACAO_DE_FILA: return o.chamada == Chamada::CRIACAO_DE_FILA;
+    }
+    return false;
+}
+
 }  // namespace
+
+void acontece(const Ocorrencia& o) {
+    Estado& s = e();
+    if (s.passos.empty() || s.chamadas <= s.armadoNa || !casa(s.passos.front().quando, o)) return;
+    do {
+        Passo p = std::move(s.passos.front());
+        s.passos.pop_front();
+        armaPrimeiro();
+        if (p.interrompe) aborta("simulated Allegro: interrupted as scripted at t=" + std::to_string(s.relogio));
+        for (Pendente& ev : p.eventos) {
+            ev.ev.any.timestamp = s.relogio;
+            ev.ev.any.source = ev.origem;
+            entregaUm(ev);
+        }
+    } while (!s.passos.empty() && s.passos.front().quando.chamada == Momento::Chamada::JUNTO);
+}
 
 void entregaAte(double t) {
     auto& roteiro = e().roteiro;
@@ -105,7 +163,40 @@ void evento(double t, ALLEGRO_EVENT ev) {
     agenda(t, ev, origem);
 }
 ALLEGRO_EVENT_SOURCE* fonteMouse() { return &fonteDoMouse; }
-size_t pendentes() { return e().roteiro.size(); }
+size_t pendentes() { return e().roteiro.size() + e().passos.size(); }
+
+Momento Momento::emFilaNova() const {
+    Momento m = *this;
+    m.deFilaNova = true;
+    return m;
+}
+Momento naEspera() { return momento(Momento::Chamada::ESPERA); }
+Momento naLeitura() { return momento(Momento::Chamada::LEITURA); }
+Momento naPausa(double segundos) {
+    Momento m = momento(Momento::Chamada::PAUSA);
+    m.segundos = segundos;
+    return m;
+}
+Momento noDesenho(const std::string& arquivo) {
+    Momento m = momento(Momento::Chamada::DESENHO);
+    m.arquivo = arquivo;
+    return m;
+}
+Momento naCriacaoDeFila() { return momento(Momento::Chamada::CRIACAO_DE_FILA); }
+Momento junto() { return momento(Momento::Chamada::JUNTO); }
+
+void pressiona(const Momento& quando, int x, int y, int botao) {
+    acrescenta(passoDoMouse(quando, {eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, x, y, botao)}));
+}
+void solta(const Momento& quando, int x, int y, int botao) {
+    acrescenta(passoDoMouse(quando, {eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_UP, x, y, botao)}));
+}
+void clique(const Momento& quando, int x, int y, int botao) {
+    acrescenta(passoDoMouse(quando, {eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, x, y, botao),
+                                     eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_UP, x, y, botao)}));
+}
+void deixaPassar(const Momento& quando) { acrescenta(Passo{quando, {}, false}); }
+void interrompe(const Momento& quando) { acrescenta(Passo{quando, {}, true}); }
 
 }  // namespace sim
 
@@ -122,6 +213,7 @@ double al_get_time(void) {
 void al_rest(double seconds) {
     chegada();
     confere();
+    acontece({Momento::Chamada::PAUSA, seconds});
     Registro r = novo(Tipo::PAUSA);
     r.segundos = seconds;
     anota(r);

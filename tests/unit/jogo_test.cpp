@@ -350,7 +350,10 @@ class Ritmo : public NovoJogo, public ::testing::WithParamInterface<CasoDeRitmo>
 
 TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
     for (const Evento& e : GetParam().eventos)
-        (e.solta ? sim::solta : sim::pressiona)(e.t, e.x, e.y, e.botao);
+        if (e.solta)
+            sim::solta(e.t, e.x, e.y, e.botao);
+        else
+            sim::pressiona(e.t, e.x, e.y, e.botao);
     // Well after any playback of round 1, whatever the pace.
     const Pixel voltar = centro(VOLTAR.alvo);
     sim::clique(40, voltar.x, voltar.y);
