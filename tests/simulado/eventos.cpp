@@ -149,8 +149,9 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event");
-    acontece(espera(q));
     Registro r = novo(Tipo::ESPERA);
+    r.quantidade = static_cast<int>(q->eventos.size());
+    acontece(espera(q));
     r.alca = q;
     r.segundos = -1;
     anota(r);
@@ -168,8 +169,9 @@ bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_even
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event_timed");
-    acontece(espera(q));
     Registro r = novo(Tipo::ESPERA);
+    r.quantidade = static_cast<int>(q->eventos.size());
+    acontece(espera(q));
     r.alca = q;
     r.segundos = secs;
     if (q->eventos.empty()) {

@@ -68,7 +68,7 @@ std::string descreve(const Registro& r) {
         case Tipo::DESENHO: os << " '" << r.arquivo << '\''; onde(); break;
         case Tipo::TEXTO: os << " \"" << r.texto << "\" " << r.arquivo << '@' << r.tamanho; mostraCor(); onde(); break;
         case Tipo::PAUSA: os << ' ' << r.segundos << 's'; break;
-        case Tipo::ESPERA: os << ' ' << r.segundos << 's'; ok(); break;
+        case Tipo::ESPERA: os << ' ' << r.segundos << "s, " << r.quantidade << " queued"; ok(); break;
         case Tipo::RESERVA: os << ' ' << r.quantidade; ok(); break;
         case Tipo::TOQUE:
             os << " '" << r.arquivo << "' ganho=" << r.ganho << " pan=" << r.pan << " vel=" << r.velocidade

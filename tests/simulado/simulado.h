@@ -71,7 +71,8 @@ enum class Tipo {
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
     MOSTRA,       // al_flip_display
     PAUSA,        // al_rest: segundos
-    ESPERA,       // al_wait_for_event(_timed): alca = queue, segundos (-1 when untimed), sucesso = an event came
+    ESPERA,       // al_wait_for_event(_timed): alca = queue, segundos (-1 when untimed), quantidade = events
+                  // already queued, sucesso = an event came
     REGISTRA,     // al_register_event_source: alca = queue, alvo = source
     DESREGISTRA,  // al_unregister_event_source: alca = queue, alvo = source
     RESERVA,      // al_reserve_samples: quantidade, sucesso
