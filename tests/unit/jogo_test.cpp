@@ -33,9 +33,11 @@ using sim::Registro;
 using sim::Tipo;
 
 // The game seeds rand() with time(NULL) at every round, so the wall clock
-// picks the colours. This definition stands in for the C library's within
-// this test binary: each read returns a second whose first rand() % 4 is the
-// next colour of the plan, so a test decides the whole sequence.
+// picks the colours. This binary is linked with -Wl,--wrap=time (see
+// CMakeLists.txt): the game's calls to time reach __wrap_time below, the
+// linker's name for the stand-in, while the game's code stays as it is.
+// Each returns a second whose first rand() % 4 is the next colour of the
+// plan, so a test decides the whole sequence.
 namespace relogio {
 std::vector<int>& plano() {
     static std::vector<int> cores{VERDE};
@@ -58,7 +60,7 @@ time_t segundoDaCor(int cor) {
 }
 }  // namespace relogio
 
-extern "C" time_t time(time_t* t) noexcept {
+extern "C" time_t __wrap_time(time_t* t) {
     const std::vector<int>& p = relogio::plano();
     const int cor = p[std::min(relogio::leituras, p.size() - 1)];
     ++relogio::leituras;
