@@ -12,11 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "Fila.h"
 #include "Interface.h"
 #include "Tabuleiro.h"
+#include "apoio.h"
 #include "simulado.h"
 
 namespace fs = std::filesystem;
@@ -232,12 +232,9 @@ class NovoJogo : public sim::Teste {
 protected:
     void SetUp() override {
         sim::Teste::SetUp();
-        antes_ = fs::current_path();
-        std::string modelo = (fs::temp_directory_path() / "cromavel-jogo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-        pasta_ = modelo;
+        ASSERT_FALSE(pasta_.caminho().empty());
         fs::create_directory(pasta_ / "recordes");
-        fs::current_path(pasta_);
+        naPasta_.emplace(pasta_.caminho());
         ASSERT_TRUE(al_init());
         ASSERT_TRUE(al_install_mouse());
         ASSERT_TRUE(al_install_audio());
@@ -245,8 +242,7 @@ protected:
         relogio::plano() = {VERDE};
     }
     void TearDown() override {
-        fs::current_path(antes_);
-        if (!pasta_.empty()) fs::remove_all(pasta_);
+        naPasta_.reset();
         sim::Teste::TearDown();
     }
 
@@ -261,17 +257,12 @@ protected:
         EXPECT_THROW(joga(), std::runtime_error);
     }
 
-    static void gravaRecorde(const std::string& texto) { std::ofstream(arquivo::RECORDE) << texto; }
-    static std::optional<std::string> recorde() {
-        std::ifstream f(arquivo::RECORDE);
-        if (!f) return std::nullopt;
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static void gravaRecorde(const std::string& texto) { apoio::escreveArquivo(arquivo::RECORDE, texto); }
+    static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
 
 private:
-    fs::path pasta_, antes_;
+    apoio::PastaTemporaria pasta_{"cromavel-jogo"};
+    std::optional<apoio::NaPasta> naPasta_;
 };
 
 // ---------------------------------------------------------------------------
