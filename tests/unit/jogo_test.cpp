@@ -664,6 +664,9 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     Jogador j(MEDIO, {VERDE, VERMELHO});
     j.acerta(1 + 1);
     j.responde(AMARELO);  // round 2 wants red now
+    // A tone that outlasts the pace still leaves the one sample instance
+    // to the game-over tone.
+    sim::duracao(PADS[AMARELO].som, 10 * j.tempo());
     EXPECT_FALSE(joga());
 
     const Partida p = le();
@@ -693,6 +696,7 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     EXPECT_EQ(log[toqueFim].arquivo, arquivo::SOM_GAMEOVER);
     EXPECT_EQ(log[toqueFim].ganho, 1.0f);
     EXPECT_EQ(log[toqueFim].modo, ALLEGRO_PLAYMODE_ONCE);
+    EXPECT_TRUE(log[toqueFim].sucesso) << "the pad's tone still held the sample instance";
     EXPECT_DOUBLE_EQ(log[pausaFim].segundos, 12.5);
     for (size_t i = pausaFim + 1; i < log.size(); ++i)
         EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA) << "after the end: " << log[i];
