@@ -150,10 +150,10 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event");
     Registro r = novo(Tipo::ESPERA);
-    r.quantidade = static_cast<int>(q->eventos.size());
-    acontece(espera(q));
     r.alca = q;
     r.segundos = -1;
+    r.quantidade = static_cast<int>(q->eventos.size());  // before a step's events come
+    acontece(espera(q));
     anota(r);
     if (q->eventos.empty()) {
         auto it = proximoPara(q);
@@ -170,10 +170,10 @@ bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_even
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event_timed");
     Registro r = novo(Tipo::ESPERA);
-    r.quantidade = static_cast<int>(q->eventos.size());
-    acontece(espera(q));
     r.alca = q;
     r.segundos = secs;
+    r.quantidade = static_cast<int>(q->eventos.size());  // before a step's events come
+    acontece(espera(q));
     if (q->eventos.empty()) {
         double limite = e().relogio + std::max(0.0, static_cast<double>(secs));
         auto it = proximoPara(q);

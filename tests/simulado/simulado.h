@@ -13,7 +13,7 @@
 // - Input can instead be scripted against what the code under test does
 //   (see Momento): steps happen one at a time in script order, each at the
 //   first call that meets its moment once the step before it has happened.
-//   Its events are delivered as a timed event would be, stamped then.
+//   A step's events are delivered as a timed event's would be, stamped then.
 // - Misuse that real Allegro would crash or assert on (NULL, released or
 //   unknown handles, drawing with no target, reserving samples without audio)
 //   is recorded in erros() instead; a test expects it to stay empty. NULL is
@@ -186,7 +186,8 @@ void solta(const Momento& quando, int x, int y, int botao = 1);
 void clique(const Momento& quando, int x, int y, int botao = 1);  // down and up, both then
 void deixaPassar(const Momento& quando);  // only lets the moment go by
 // The code under test stops there, as if it crashed: that call throws
-// std::runtime_error, and so does every later call until reinicia.
+// std::runtime_error, and so do later calls that would carry on (loads,
+// drawing, reads, waits, rests, flips) until reinicia; releases never throw.
 void interrompe(const Momento& quando);
 
 // Log.
