@@ -78,6 +78,7 @@ Momento momento(Momento::Chamada chamada) {
     return m;
 }
 
+// A rest's length matches to a microsecond, so a float pace meets its double.
 bool casa(const Momento& m, const Ocorrencia& o) {
     using Chamada = Momento::Chamada;
     const bool filaServe = !m.deFilaNova || (o.fila && o.fila->serie > e().serieAoArmar);

@@ -175,7 +175,7 @@ Momento naLeitura();                            // any look at a queue: is it em
 Momento naPausa(double segundos);               // al_rest of this length (to a microsecond)
 Momento noDesenho(const std::string& arquivo);  // al_draw_bitmap of a picture loaded from it
 Momento naCriacaoDeFila();                      // al_create_event_queue, before the queue exists
-Momento junto();                                // in the same call as the step before
+Momento junto();                                // in the same call as the step before (first: the next call)
 
 // Steps, in script order. A step is armed when the one before it has
 // happened (the first when scripted) and happens at the first later call
