@@ -144,14 +144,15 @@ struct Estado {
     Itens mostrado;
 
     std::multimap<double, Pendente> roteiro;  // equal times keep script order
+    std::vector<ALLEGRO_EVENT_QUEUE*> filas;   // alive, oldest first
+    std::vector<Toque> toques;
+
     // Steps: the first is armed since call number `armadoNa`, when the last
     // handle made was number `serieAoArmar`.
     std::deque<Passo> passos;
-    long chamadas = 0;
+    long chamadas = 0;  // simulated calls so far
     long armadoNa = 0;
     long serieAoArmar = 0;
-    std::vector<ALLEGRO_EVENT_QUEUE*> filas;   // alive, oldest first
-    std::vector<Toque> toques;
 };
 
 // The state, made on first use and never destroyed: game objects with static
