@@ -279,6 +279,7 @@ bool Interface::novoJogo() {
             if (opcao == 0) return false;
 
             acendePad(valor, claro, sons[valor], tempo, acerto, ponto_recorde);
+            // Releasing stops the tone: a wrong press's game-over tone needs the one reserved sample instance.
             sons[valor].reset();
             // Clicks made while the pad was lit are dropped with the queue.
             fila_eventos.reset();

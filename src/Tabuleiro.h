@@ -40,7 +40,7 @@ constexpr Pad PADS[4] = {
 
 // The board draws, and a press tests, the pads in this order.
 constexpr int ORDEM_PADS[4] = {VERDE, AMARELO, VERMELHO, AZUL};
-// Pad sounds are loaded (and released) in this order.
+// Pad sounds load in their files' alphabetical order; only the stderr naming of unreadable ones follows it.
 constexpr int ORDEM_SONS[4] = {AMARELO, AZUL, VERDE, VERMELHO};
 
 // A picture with a place on screen and, for buttons, the spot that takes clicks.

@@ -10,6 +10,10 @@
 //   clock is at or past its time (or while a wait moves the clock past it),
 //   into every queue registered to its source at that moment. So script
 //   events after the moment the screen's queue exists: sim::agora() + d.
+// - Input can instead be scripted against what the code under test does
+//   (see Momento): steps happen one at a time in script order, each at the
+//   first call that meets its moment once the step before it has happened.
+//   A step's events are delivered as a timed event's would be, stamped then.
 // - Misuse that real Allegro would crash or assert on (NULL, released or
 //   unknown handles, drawing with no target, reserving samples without audio)
 //   is recorded in erros() instead; a test expects it to stay empty. NULL is
@@ -57,9 +61,9 @@ enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 
 // What a log record is about; which fields matter is listed per kind.
 enum class Tipo {
-    INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "primitivas" "dialogo" "mouse" "audio" "acodec"; sucesso
-    DESINSTALA,   // arquivo = "sistema" or "audio"
-    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho (fonts), flags
+    INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "mouse" "audio" "acodec"; sucesso
+    DESINSTALA,   // arquivo = "audio"
+    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
@@ -67,7 +71,8 @@ enum class Tipo {
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
     MOSTRA,       // al_flip_display
     PAUSA,        // al_rest: segundos
-    ESPERA,       // al_wait_for_event(_timed): alca = queue, segundos (-1 when untimed), sucesso = an event came
+    ESPERA,       // al_wait_for_event(_timed): alca = queue, segundos (-1 when untimed), quantidade = events
+                  // already queued, sucesso = an event came
     REGISTRA,     // al_register_event_source: alca = queue, alvo = source
     DESREGISTRA,  // al_unregister_event_source: alca = queue, alvo = source
     RESERVA,      // al_reserve_samples: quantidade, sucesso
@@ -148,7 +153,42 @@ void clique(double t, int x, int y, int botao = 1);     // down at t, up at t + 
 void move(double t, int x, int y);                      // mouse axes
 void evento(double t, ALLEGRO_EVENT ev);                // any event; source defaults to the mouse
 ALLEGRO_EVENT_SOURCE* fonteMouse();                     // the mouse source, installed or not
-size_t pendentes();                                     // scripted events not delivered yet
+size_t pendentes();  // scripted events not delivered yet, and steps not happened yet
+
+// A moment in the flow of the code under test, for input scripted against
+// what the code does rather than against the clock: a player who clicks
+// when the game waits for a click, not a thousand frames after the start.
+struct Momento {
+    enum class Chamada { JUNTO, ESPERA, LEITURA, PAUSA, DESENHO, CRIACAO_DE_FILA };
+    Chamada chamada = Chamada::JUNTO;
+    double segundos = 0;      // PAUSA
+    std::string arquivo;      // DESENHO
+    bool deFilaNova = false;  // ESPERA, LEITURA: see emFilaNova
+
+    // Only on a queue created since the step was armed (the step before it
+    // happened, perhaps in that queue's own creation): the code's fresh
+    // queue, not the one it was reading then.
+    Momento emFilaNova() const;
+};
+Momento naEspera();                             // al_wait_for_event(_timed) on an empty queue
+Momento naLeitura();                            // any look at a queue: is it empty, take, wait
+Momento naPausa(double segundos);               // al_rest of this length (to a microsecond)
+Momento noDesenho(const std::string& arquivo);  // al_draw_bitmap of a picture loaded from it
+Momento naCriacaoDeFila();                      // al_create_event_queue, before the queue exists
+Momento junto();                                // in the same call as the step before (first: the next call)
+
+// Steps, in script order. A step is armed when the one before it has
+// happened (the first when scripted) and happens at the first later call
+// that meets its moment, before the call does its work; a step armed during
+// a call waits for the next one, except junto().
+void pressiona(const Momento& quando, int x, int y, int botao = 1);
+void solta(const Momento& quando, int x, int y, int botao = 1);
+void clique(const Momento& quando, int x, int y, int botao = 1);  // down and up, both then
+void deixaPassar(const Momento& quando);  // only lets the moment go by
+// The code under test stops there, as if it crashed: that call throws
+// std::runtime_error, and so do later calls that would carry on (loads,
+// drawing, reads, waits, rests, flips) until reinicia; releases never throw.
+void interrompe(const Momento& quando);
 
 // Log.
 const std::vector<Registro>& registro();  // every call, in order

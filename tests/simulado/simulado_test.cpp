@@ -84,6 +84,95 @@ TEST_F(Simulado, EventoChegaSoAsFilasRegistradasNoSeuInstante) {
     EXPECT_TRUE(sim::semVazamentos());
 }
 
+// Steps: one at a time, each at the first call after the step before that
+// meets its moment, whatever the clock says.
+TEST_F(Simulado, PassoChegaNoMomentoDoCodigoUmDepoisDoOutro) {
+    al_install_mouse();
+    ALLEGRO_EVENT_QUEUE* fila = filaDoMouse();
+    sim::clique(sim::naEspera(), 10, 20);
+    sim::solta(sim::junto(), 11, 21, 3);
+    sim::solta(sim::naEspera(), 12, 22);
+    sim::solta(sim::naPausa(0.25), 13, 23);
+    sim::solta(sim::noDesenho("images/b.png"), 14, 24);
+    EXPECT_EQ(sim::pendentes(), 5u);
+    ALLEGRO_EVENT ev;
+
+    EXPECT_TRUE(al_is_event_queue_empty(fila)) << "a read is not a wait";
+    al_rest(100);
+    EXPECT_TRUE(al_is_event_queue_empty(fila)) << "nor is the clock";
+    EXPECT_TRUE(al_wait_for_event_timed(fila, &ev, 1.0f));
+    EXPECT_EQ(sim::agora(), 100.0) << "the wait ended at once";
+    EXPECT_EQ(ev.type, ALLEGRO_EVENT_MOUSE_BUTTON_DOWN);
+    EXPECT_EQ(ev.mouse.x, 10);
+    EXPECT_DOUBLE_EQ(ev.any.timestamp, 100.0);
+    std::vector<ALLEGRO_EVENT> juntos = esvazia(fila);
+    ASSERT_EQ(juntos.size(), 2u) << "the release of the click, and the step with it";
+    EXPECT_EQ(juntos[0].type, ALLEGRO_EVENT_MOUSE_BUTTON_UP);
+    EXPECT_EQ(juntos[0].mouse.x, 10);
+    EXPECT_EQ(juntos[1].mouse.x, 11);
+    EXPECT_EQ(juntos[1].mouse.button, 3u);
+
+    // The third step was armed in that wait: the next one is its moment.
+    EXPECT_TRUE(al_wait_for_event_timed(fila, &ev, 1.0f));
+    EXPECT_EQ(ev.mouse.x, 12);
+
+    al_rest(0.5);
+    EXPECT_TRUE(al_is_event_queue_empty(fila)) << "a rest of another length";
+    al_rest(0.25);
+    ASSERT_FALSE(al_is_event_queue_empty(fila));
+    al_wait_for_event(fila, &ev);
+    EXPECT_EQ(ev.mouse.x, 13);
+
+    ALLEGRO_BITMAP* a = al_load_bitmap("images/a.png");
+    ALLEGRO_BITMAP* b = al_load_bitmap("images/b.png");
+    al_draw_bitmap(a, 0, 0, 0);
+    EXPECT_TRUE(al_is_event_queue_empty(fila)) << "another picture";
+    al_draw_bitmap(b, 0, 0, 0);
+    EXPECT_EQ(esvazia(fila).size(), 1u);
+    EXPECT_EQ(sim::pendentes(), 0u);
+
+    al_destroy_bitmap(a);
+    al_destroy_bitmap(b);
+    al_destroy_event_queue(fila);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, PassoNumaFilaNovaOuAntesDelaExistir) {
+    al_install_mouse();
+    ALLEGRO_EVENT_QUEUE* velha = filaDoMouse();
+    sim::solta(sim::naCriacaoDeFila(), 1, 1);
+    sim::solta(sim::naLeitura().emFilaNova(), 2, 2);
+    sim::solta(sim::naEspera().emFilaNova(), 3, 3);
+
+    ALLEGRO_EVENT_QUEUE* nova = filaDoMouse();
+    ALLEGRO_EVENT ev;
+    ASSERT_TRUE(al_get_next_event(velha, &ev));
+    EXPECT_EQ(ev.mouse.x, 1);
+    EXPECT_TRUE(al_is_event_queue_empty(velha)) << "a read of an older queue is not the moment";
+    ASSERT_TRUE(al_get_next_event(nova, &ev));
+    EXPECT_EQ(ev.mouse.x, 2) << "the release made before the queue existed never reached it";
+    EXPECT_EQ(esvazia(velha).size(), 1u) << "yet every queue of the mouse gets the step's";
+
+    EXPECT_FALSE(al_wait_for_event_timed(nova, &ev, 0.5f)) << "no queue made since the step before";
+    ALLEGRO_EVENT_QUEUE* terceira = filaDoMouse();
+    al_wait_for_event(terceira, &ev);
+    EXPECT_EQ(ev.mouse.x, 3);
+
+    for (ALLEGRO_EVENT_QUEUE* q : {velha, nova, terceira}) al_destroy_event_queue(q);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, InterrompeParaOCodigoNaqueleMomento) {
+    sim::deixaPassar(sim::naPausa(1));
+    sim::interrompe(sim::naPausa(1));
+    al_rest(1);
+    EXPECT_EQ(sim::pendentes(), 1u);
+    EXPECT_THROW(al_rest(1), std::runtime_error);
+    EXPECT_EQ(sim::agora(), 1.0) << "the interrupted rest never ran";
+    EXPECT_EQ(sim::pausas().size(), 1u);
+    EXPECT_THROW(al_flip_display(), std::runtime_error) << "nor does anything after it";
+}
+
 TEST_F(Simulado, RelogioAndaSoPorPausaQuadroEEspera) {
     al_install_mouse();
     ALLEGRO_EVENT_QUEUE* fila = filaDoMouse();

@@ -12,11 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "Fila.h"
 #include "Interface.h"
 #include "Tabuleiro.h"
+#include "apoio.h"
 #include "simulado.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +33,11 @@ using sim::Registro;
 using sim::Tipo;
 
 // The game seeds rand() with time(NULL) at every round, so the wall clock
-// picks the colours. This definition stands in for the C library's within
-// this test binary: each read returns a second whose first rand() % 4 is the
-// next colour of the plan, so a test decides the whole sequence.
+// picks the colours. This binary is linked with -Wl,--wrap=time (see
+// CMakeLists.txt): the game's calls to time reach __wrap_time below, the
+// linker's name for the stand-in, while the game's code stays as it is.
+// Each returns a second whose first rand() % 4 is the next colour of the
+// plan, so a test decides the whole sequence.
 namespace relogio {
 std::vector<int>& plano() {
     static std::vector<int> cores{VERDE};
@@ -58,7 +60,7 @@ time_t segundoDaCor(int cor) {
 }
 }  // namespace relogio
 
-extern "C" time_t time(time_t* t) noexcept {
+extern "C" time_t __wrap_time(time_t* t) {
     const std::vector<int>& p = relogio::plano();
     const int cor = p[std::min(relogio::leituras, p.size() - 1)];
     ++relogio::leituras;
@@ -69,8 +71,6 @@ extern "C" time_t time(time_t* t) noexcept {
 
 namespace {
 
-constexpr double QUADRO = sim::PASSO_QUADRO;
-constexpr int BOLAS = BOLA_X_FINAL - BOLA_X_INICIAL;  // 447
 constexpr int FACIL = 0, MEDIO = 1, DIFICIL = 2;
 constexpr float RITMO[3] = {0.8f, 0.5f, 0.3f};  // seconds a colour stays lit, and then dark
 
@@ -126,6 +126,9 @@ void confereToque(size_t luz) {
     EXPECT_EQ(log[toque].modo, ALLEGRO_PLAYMODE_ONCE);
 }
 
+// A wait for an event with none queued yet: the game sits idle.
+bool esperaVazia(const Registro& r) { return r.tipo == Tipo::ESPERA && r.quantidade == 0; }
+
 bool desenhoDe(const Registro& r, const char* arquivo) { return r.tipo == Tipo::DESENHO && r.arquivo == arquivo; }
 
 // What the log shows of one game.
@@ -172,81 +175,55 @@ Partida le() {
     return p;
 }
 
-// Scripts a player who picks a pace, then answers round after round. Times
-// come from the board's constants and the flip's millisecond; each answer is
-// clicked FOLGA after the game is surely listening, so a slip of a few
-// frames in this model costs nothing. A click while the game waits is read
-// one frame after its release, which the few tight moments rely on.
+// Scripts a player who picks a pace, then answers round after round, each
+// click at the moment in the game's flow a player would make it: the pace
+// when the difficulty screen waits, an answer when the game waits for a
+// press. Clicks come one after another, each counting from the one before.
 class Jogador {
 public:
-    static constexpr double ESCOLHA = 1.0;  // when the pace button is clicked
-    static constexpr double FOLGA = 0.02;
-
-    // For a game that starts now on the virtual clock.
+    // For the game that starts next.
     Jogador(int nivel, std::vector<int> plano) : plano_(std::move(plano)), tempo_(RITMO[nivel]) {
         relogio::plano() = plano_;
-        const Pixel botao = centro(DIFICULDADES[nivel].botao.alvo);
-        const double escolha = sim::agora() + ESCOLHA;
-        sim::clique(escolha, botao.x, botao.y);
-        // Read a frame after the release, then the loading bar, the board,
-        // the countdown and the clean board: the game's queue is made then.
-        inicio_ = escolha + sim::DURACAO_CLIQUE + QUADRO + QUADRO + BOLAS * (2 * QUADRO + PASSO_BOLA) + QUADRO +
-                  PAUSA_CONTAGEM + CONTAGEM_INICIAL * (3 * QUADRO + INTERVALO_CONTAGEM) + QUADRO;
+        clica(sim::naEspera(), centro(DIFICULDADES[nivel].botao.alvo));
     }
 
     double tempo() const { return tempo_; }
     int rodada() const { return rodada_; }
-    // When the game's queue is made (round 1) or the board of the round's
-    // last point is shown (later rounds): the round starts with a flip.
-    double inicioDaRodada() const { return inicio_; }
-    // Inside the pause before the round's playback.
-    double pausa() const { return inicio_ + QUADRO + PAUSA_RODADA / 2; }
-    // While the first colour of the round's playback is lit.
-    double reproducao() const { return inicio_ + QUADRO + PAUSA_RODADA + 2 * QUADRO + tempo_ / 2; }
-    // When the next answer is clicked.
-    double proximo() const {
-        if (feitos_ > 0) return apagou_ + FOLGA;
-        const double fimDaReproducao =
-            inicio_ + QUADRO + PAUSA_RODADA + vivas(rodada_) * (3 * QUADRO + 2 * tempo_);
-        return fimDaReproducao + FOLGA;
-    }
-    // Between the fresh queue after the last answer and the drain that
-    // follows a round's last point: the one frame of the new board.
-    double drenagem() const { return apagou_ + QUADRO / 2; }
-    // Once the last answer's point is stored and its board shown, before
-    // the game's next read or pause ends.
-    double depoisDoPonto() const { return apagou_ + 10 * QUADRO; }
 
     // Clicks pad `cor` as the next answer, right or wrong.
     void responde(int cor) {
-        const double t = proximo();
-        const Pixel c = centro(PADS[cor].alvo);
-        sim::clique(t, c.x, c.y);
-        // Read a frame after the release; lit, tempo, board: then the queue is new.
-        apagou_ = t + sim::DURACAO_CLIQUE + QUADRO + QUADRO + tempo_ + QUADRO;
+        clica(sim::naEspera(), centro(PADS[cor].alvo));
         if (++feitos_ == vivas(rodada_)) {
             ++rodada_;
             feitos_ = 0;
-            inicio_ = apagou_ + QUADRO;
         }
     }
     // Answers right this many times.
     void acerta(int quantas) {
         for (int i = 0; i < quantas; ++i) responde(plano_.at(rodada_ / 5 + feitos_));
     }
-    // A click on the back button whose release comes at t.
-    void volta(double t) const {
-        const Pixel c = centro(VOLTAR.alvo);
-        sim::clique(t - sim::DURACAO_CLIQUE, c.x, c.y);
+    // Clicks while the first colour of the next round's playback is lit.
+    void clicaNaReproducao(Pixel onde) const {
+        sim::deixaPassar(sim::naPausa(PAUSA_RODADA));
+        clica(sim::naPausa(tempo_), onde);
     }
 
+    // Ways out, on the back button: when the game next waits for a press;
+    // in the pause before the next round's playback; while its first colour
+    // is lit; at the game's first read after the last answer (after a
+    // round's last point, the drain that ends the round).
+    void voltaNaEspera() const { clica(sim::naEspera(), centro(VOLTAR.alvo)); }
+    void voltaNaPausa() const { clica(sim::naPausa(PAUSA_RODADA), centro(VOLTAR.alvo)); }
+    void voltaNaReproducao() const { clicaNaReproducao(centro(VOLTAR.alvo)); }
+    void voltaNaLeituraSeguinte() const { clica(sim::naLeitura().emFilaNova(), centro(VOLTAR.alvo)); }
+
 private:
+    static void clica(const sim::Momento& quando, Pixel onde) { sim::clique(quando, onde.x, onde.y); }
+
     std::vector<int> plano_;
     double tempo_;
     int rodada_ = 1;
     int feitos_ = 0;
-    double inicio_ = 0;
-    double apagou_ = 0;
 };
 
 // Each game runs in its own folder with an empty recordes/, on a fresh
@@ -255,12 +232,9 @@ class NovoJogo : public sim::Teste {
 protected:
     void SetUp() override {
         sim::Teste::SetUp();
-        antes_ = fs::current_path();
-        std::string modelo = (fs::temp_directory_path() / "cromavel-jogo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-        pasta_ = modelo;
+        ASSERT_FALSE(pasta_.caminho().empty());
         fs::create_directory(pasta_ / "recordes");
-        fs::current_path(pasta_);
+        naPasta_.emplace(pasta_.caminho());
         ASSERT_TRUE(al_init());
         ASSERT_TRUE(al_install_mouse());
         ASSERT_TRUE(al_install_audio());
@@ -268,8 +242,7 @@ protected:
         relogio::plano() = {VERDE};
     }
     void TearDown() override {
-        fs::current_path(antes_);
-        if (!pasta_.empty()) fs::remove_all(pasta_);
+        naPasta_.reset();
         sim::Teste::TearDown();
     }
 
@@ -277,24 +250,19 @@ protected:
         relogio::leituras = 0;
         return Interface().novoJogo();
     }
-    // Cuts the game off when the virtual clock passes t, as a crash would:
-    // what it shows and stores is what it had done by then.
-    void joga(double corte) {
-        sim::limiteTempo(corte);
+    // Cuts the game off at that moment, as a crash would: what it shows and
+    // stores is what it had done by then.
+    void jogaAte(const sim::Momento& corte) {
+        sim::interrompe(corte);
         EXPECT_THROW(joga(), std::runtime_error);
     }
 
-    static void gravaRecorde(const std::string& texto) { std::ofstream(arquivo::RECORDE) << texto; }
-    static std::optional<std::string> recorde() {
-        std::ifstream f(arquivo::RECORDE);
-        if (!f) return std::nullopt;
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static void gravaRecorde(const std::string& texto) { apoio::escreveArquivo(arquivo::RECORDE, texto); }
+    static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
 
 private:
-    fs::path pasta_, antes_;
+    apoio::PastaTemporaria pasta_{"cromavel-jogo"};
+    std::optional<apoio::NaPasta> naPasta_;
 };
 
 // ---------------------------------------------------------------------------
@@ -302,7 +270,7 @@ private:
 
 TEST_F(NovoJogo, TelaDeDificuldadeCarregaEMostraFundoEBotoes) {
     Jogador j(FACIL, {VERDE});
-    j.volta(j.proximo());
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const std::vector<Registro>& log = sim::registro();
@@ -331,9 +299,11 @@ TEST_F(NovoJogo, TelaDeDificuldadeCarregaEMostraFundoEBotoes) {
     }
 }
 
-// Mouse events on the difficulty screen and the pace they leave.
+// Mouse events on the difficulty screen and the pace they leave. Each comes
+// at a moment of the screen: 0 while it is drawn, before it is shown; 1 in
+// its first wait; 2 in the wait after that.
 struct Evento {
-    double t;
+    int momento;
     bool solta;  // release, else press
     int x, y;
     int botao = 1;
@@ -349,11 +319,20 @@ void PrintTo(const CasoDeRitmo& c, std::ostream* os) { *os << c.nome; }
 class Ritmo : public NovoJogo, public ::testing::WithParamInterface<CasoDeRitmo> {};
 
 TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
-    for (const Evento& e : GetParam().eventos)
-        (e.solta ? sim::solta : sim::pressiona)(e.t, e.x, e.y, e.botao);
-    // Well after any playback of round 1, whatever the pace.
+    int anterior = -1;
+    for (const Evento& e : GetParam().eventos) {
+        const sim::Momento quando = e.momento == anterior ? sim::junto()
+                                    : e.momento == 0      ? sim::noDesenho(DIFICULDADES[2].botao.imagem)
+                                                          : sim::naEspera();
+        anterior = e.momento;
+        if (e.solta)
+            sim::solta(quando, e.x, e.y, e.botao);
+        else
+            sim::pressiona(quando, e.x, e.y, e.botao);
+    }
+    // Back in the game's first wait for a press, after round 1's playback.
     const Pixel voltar = centro(VOLTAR.alvo);
-    sim::clique(40, voltar.x, voltar.y);
+    sim::clique(sim::naEspera(), voltar.x, voltar.y);
     EXPECT_FALSE(joga());
 
     // The first colour: lit for the pace, then dark for the pace.
@@ -367,7 +346,7 @@ TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
     EXPECT_DOUBLE_EQ(sim::registro()[apagado].segundos, esperado);
 }
 
-// Events at t = 2 would fall in the loading bar had an earlier one chosen.
+// A second read comes only when the first chose nothing.
 const CasoDeRitmo casosDeRitmo[] = {
     {"FacilCantoDeCima", {{1, true, 152, 273}}, FACIL},
     {"FacilCantoDeBaixo", {{1, true, 276, 297}}, FACIL},
@@ -390,8 +369,8 @@ const CasoDeRitmo casosDeRitmo[] = {
     {"UltimoNumaLeituraDecideDificilDepoisFacil", {{1, true, 200, 430}, {1, true, 200, 285}}, FACIL},
     {"ApertarSemSoltarNaoEscolhe", {{1, false, 200, 430}, {2, true, 200, 355}}, MEDIO},
     {"ApertarDepoisDeSoltarNaoMuda", {{1, true, 200, 285}, {1, false, 200, 430}}, FACIL},
-    // Its queue is made after its first frame: a release during that frame is lost.
-    {"SoltarAntesDaTelaAparecerSePerde", {{QUADRO / 2, true, 200, 430}, {1, true, 200, 285}}, FACIL},
+    // Its queue is made after its first frame: a release before the screen shows is lost.
+    {"SoltarAntesDaTelaAparecerSePerde", {{0, true, 200, 430}, {1, true, 200, 285}}, FACIL},
 };
 
 INSTANTIATE_TEST_SUITE_P(NovoJogo, Ritmo, ::testing::ValuesIn(casosDeRitmo),
@@ -402,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(NovoJogo, Ritmo, ::testing::ValuesIn(casosDeRitmo),
 
 TEST_F(NovoJogo, CarregamentoAcumula447BolasSemLimpar) {
     Jogador j(FACIL, {VERDE});
-    j.volta(j.proximo());
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const std::vector<Registro>& log = sim::registro();
@@ -438,8 +417,8 @@ TEST_F(NovoJogo, CarregamentoAcumula447BolasSemLimpar) {
 
 TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
     Jogador j(MEDIO, {VERDE});
-    // Stopped inside the pause before round 1: the countdown is all done.
-    joga(j.pausa());
+    // Stopped in the pause before round 1: the countdown is all done.
+    jogaAte(sim::naPausa(PAUSA_RODADA));
 
     const std::vector<Registro>& log = sim::registro();
     std::vector<size_t> numeros;
@@ -496,18 +475,17 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
 TEST_F(NovoJogo, CliquesNoCarregamentoENaContagemNaoChegamARodada) {
     Jogador j(MEDIO, {VERDE});
     const Pixel verde = centro(PADS[VERDE].alvo), voltar = centro(VOLTAR.alvo);
-    const double filaDoJogo = j.inicioDaRodada();
-    for (double t : {Jogador::ESCOLHA + 1, filaDoJogo - 3, filaDoJogo - QUADRO / 2})
-        sim::solta(t, verde.x, verde.y);
-    sim::solta(filaDoJogo - 2, voltar.x, voltar.y);
-    const double fim = j.proximo() + 5;
-    j.volta(fim);
+    sim::solta(sim::noDesenho(arquivo::LOADING_BOLA), verde.x, verde.y);
+    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), verde.x, verde.y);   // while 5 is shown
+    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), voltar.x, voltar.y);  // while 4 is shown
+    sim::solta(sim::naCriacaoDeFila(), verde.x, verde.y);             // just before the game listens
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const Partida p = le();
     EXPECT_EQ(p.reproducoes, (std::vector<std::vector<int>>{{VERDE}}));
     EXPECT_TRUE(p.respostas.empty());
-    EXPECT_GE(sim::agora(), fim) << "the game ended before the player's back click";
+    EXPECT_EQ(sim::pendentes(), 0u) << "the game ended before the player's back click";
 }
 
 // ---------------------------------------------------------------------------
@@ -518,7 +496,7 @@ TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
     Jogador j(MEDIO, plano);
     j.acerta(1 + 2 + 3 + 4 + 4 + 5);
     ASSERT_EQ(j.rodada(), 7);
-    j.volta(j.proximo());
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const Partida p = le();
@@ -596,15 +574,14 @@ class Alvo : public NovoJogo, public ::testing::WithParamInterface<CasoDeAlvo> {
 TEST_P(Alvo, SoltarAcendeOPadDoPontoENadaForaDeles) {
     const CasoDeAlvo& c = GetParam();
     Jogador j(MEDIO, {VERDE});
-    const double t = j.proximo(), fim = t + 1;
-    sim::solta(t, c.x, c.y);
-    j.volta(fim);
+    sim::solta(sim::naEspera(), c.x, c.y);
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const Partida p = le();
     if (c.pad < 0) {
         EXPECT_TRUE(p.respostas.empty());
-        EXPECT_GE(sim::agora(), fim) << "the game did not wait for the next click";
+        EXPECT_EQ(sim::pendentes(), 0u) << "the game did not wait for the next click";
         return;
     }
     ASSERT_EQ(p.respostas, std::vector<int>{c.pad});
@@ -637,29 +614,27 @@ INSTANTIATE_TEST_SUITE_P(NovoJogo, Alvo, ::testing::ValuesIn(casosDeAlvo),
 
 TEST_F(NovoJogo, SoltarNumPadDuranteAReproducaoEhAPrimeiraResposta) {
     Jogador j(MEDIO, {VERDE, AZUL});
-    const Pixel verde = centro(PADS[VERDE].alvo);
-    sim::clique(j.reproducao(), verde.x, verde.y);
-    j.volta(j.proximo() + 5);  // in round 2's wait
+    j.clicaNaReproducao(centro(PADS[VERDE].alvo));
+    j.voltaNaEspera();  // in round 2's wait: round 1 needs none
     EXPECT_FALSE(joga());
 
     const Partida p = le();
     EXPECT_EQ(p.reproducoes, (std::vector<std::vector<int>>{{VERDE}, {VERDE, AZUL}}));
     ASSERT_EQ(p.respostas, std::vector<int>{VERDE});
     EXPECT_EQ(recorde(), "1");
-    // Answered as soon as the playback's last rest ended, with no wait.
+    // Answered as soon as the playback ended, never waiting with the click unread.
     const std::vector<Registro>& log = sim::registro();
-    const Registro& ultimaPausa = log[seguinte(seguinte(p.luzesReproduzidas[0], Tipo::PAUSA), Tipo::PAUSA)];
-    EXPECT_LT(log[p.luzesRespondidas[0]].t, ultimaPausa.t + ultimaPausa.segundos + 5 * QUADRO);
+    for (size_t i = p.luzesReproduzidas[0]; i < p.luzesRespondidas[0]; ++i)
+        EXPECT_FALSE(esperaVazia(log[i])) << log[i];
 }
 
 TEST_F(NovoJogo, DoisCliquesRapidosNumPadContamUmaVez) {
     Jogador j(MEDIO, {VERDE, VERDE});
     j.acerta(1);
-    const double t = j.proximo();
     j.responde(VERDE);
     const Pixel verde = centro(PADS[VERDE].alvo);
-    sim::clique(t + 3 * sim::DURACAO_CLIQUE, verde.x, verde.y);  // while the pad is still lit
-    j.volta(j.proximo());
+    sim::clique(sim::naPausa(j.tempo()), verde.x, verde.y);  // while the pad is still lit
+    j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
     const Partida p = le();
@@ -673,7 +648,7 @@ TEST_F(NovoJogo, VoltarNaPausaAntesDaReproducaoEncerraNaLeituraSeguinte) {
     const std::vector<int> plano = {VERDE, VERMELHO, AMARELO};
     Jogador j(MEDIO, plano);
     j.acerta(1 + 2);
-    j.volta(j.pausa());  // round 3's pause: only the game's queue exists
+    j.voltaNaPausa();  // round 3's pause: only the game's queue exists
     EXPECT_FALSE(joga());
 
     const Partida p = le();
@@ -681,14 +656,17 @@ TEST_F(NovoJogo, VoltarNaPausaAntesDaReproducaoEncerraNaLeituraSeguinte) {
         << "the playback runs whole";
     EXPECT_EQ(p.respostas, (std::vector<int>{VERDE, VERDE, VERMELHO}));
     const std::vector<Registro>& log = sim::registro();
-    const Registro& ultimaPausa = log[seguinte(seguinte(p.luzesReproduzidas.back(), Tipo::PAUSA), Tipo::PAUSA)];
-    EXPECT_LT(sim::agora(), ultimaPausa.t + ultimaPausa.segundos + 5 * QUADRO) << "ended at the first read";
+    for (size_t i = p.luzesReproduzidas.back(); i < log.size(); ++i)
+        EXPECT_FALSE(esperaVazia(log[i])) << "ended at the first read, never waiting: " << log[i];
 }
 
 TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     Jogador j(MEDIO, {VERDE, VERMELHO});
     j.acerta(1 + 1);
     j.responde(AMARELO);  // round 2 wants red now
+    // A tone that outlasts the pace still leaves the one sample instance
+    // to the game-over tone.
+    sim::duracao(PADS[AMARELO].som, 10 * j.tempo());
     EXPECT_FALSE(joga());
 
     const Partida p = le();
@@ -718,6 +696,7 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     EXPECT_EQ(log[toqueFim].arquivo, arquivo::SOM_GAMEOVER);
     EXPECT_EQ(log[toqueFim].ganho, 1.0f);
     EXPECT_EQ(log[toqueFim].modo, ALLEGRO_PLAYMODE_ONCE);
+    EXPECT_TRUE(log[toqueFim].sucesso) << "the pad's tone still held the sample instance";
     EXPECT_DOUBLE_EQ(log[pausaFim].segundos, 12.5);
     for (size_t i = pausaFim + 1; i < log.size(); ++i)
         EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA) << "after the end: " << log[i];
@@ -753,8 +732,10 @@ TEST_P(Recorde, PontoAcimaDoRecordeEhGuardadoNaHora) {
     }
     Jogador j(DIFICIL, {VERDE, AZUL, VERMELHO});
     j.acerta(c.pontos);
-    // Cut off just after the last point: only what was stored at once is kept.
-    joga(c.pontos ? j.depoisDoPonto() : j.pausa());
+    // Cut off once the last point is stored and its board shown, at the
+    // game's next read (with no point, in the pause before round 1): only
+    // what was stored at once is kept.
+    jogaAte(c.pontos ? sim::naLeitura().emFilaNova() : sim::naPausa(PAUSA_RODADA));
 
     EXPECT_EQ(recorde(), std::to_string(std::max(inicial, c.pontos)));
     if (c.arquivoInicial) {
@@ -811,12 +792,12 @@ TEST_P(Saida, DevolveFalsoSemDeixarNadaVivo) {
 }
 
 const CasoDeSaida casosDeSaida[] = {
-    {"VoltarNaReproducao", [](Jogador& j) { j.volta(j.reproducao()); }, {{VERDE}, {VERDE}}, {VERDE}, 1, false},
-    {"VoltarNaEspera", [](Jogador& j) { j.volta(j.proximo()); }, {{VERDE}, {VERDE, VERMELHO}}, {VERDE}, 2, false},
+    {"VoltarNaReproducao", [](Jogador& j) { j.voltaNaReproducao(); }, {{VERDE}, {VERDE}}, {VERDE}, 1, false},
+    {"VoltarNaEspera", [](Jogador& j) { j.voltaNaEspera(); }, {{VERDE}, {VERDE, VERMELHO}}, {VERDE}, 2, false},
     {"VoltarNaLeituraDepoisDaRodada",
      [](Jogador& j) {
          j.acerta(2);
-         j.volta(j.drenagem());
+         j.voltaNaLeituraSeguinte();
      },
      {{VERDE}, {VERDE, VERMELHO}},
      {VERDE, VERDE, VERMELHO},
@@ -860,11 +841,12 @@ TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
         const int fim = static_cast<int>(sorteio() % FINS);
         switch (fim) {
             case PAD_ERRADO: j.responde((plano.at(static_cast<size_t>(j.rodada()) / 5) + 1) % 4); break;
-            case VOLTAR_NA_ESPERA: j.volta(j.proximo()); break;
-            case VOLTAR_NA_REPRODUCAO: j.volta(j.reproducao()); break;
-            case VOLTAR_NA_PAUSA: j.volta(j.pausa()); break;
+            case VOLTAR_NA_ESPERA: j.voltaNaEspera(); break;
+            case VOLTAR_NA_REPRODUCAO: j.voltaNaReproducao(); break;
+            case VOLTAR_NA_PAUSA: j.voltaNaPausa(); break;
         }
         EXPECT_FALSE(joga());
+        ASSERT_EQ(sim::pendentes(), 0u) << "a click the game never took";
         const Partida p = le();
         ASSERT_EQ(p.fimDeJogo, fim == PAD_ERRADO) << "rounds " << rodadas << ", end " << fim;
         int acertos = 0;

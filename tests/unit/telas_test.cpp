@@ -5,19 +5,17 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Fila.h"
 #include "Interface.h"
 #include "Tabuleiro.h"
+#include "apoio.h"
 #include "simulado.h"
 
 namespace fs = std::filesystem;
@@ -32,10 +30,8 @@ class Tela : public sim::Teste {
 protected:
     void SetUp() override {
         sim::Teste::SetUp();
-        char modelo[] = "/tmp/telas_test.XXXXXX";
-        pasta = mkdtemp(modelo);
-        anterior = fs::current_path();
-        fs::current_path(pasta);
+        ASSERT_FALSE(pasta.caminho().empty());
+        naPasta.emplace(pasta.caminho());
         fs::create_directory("recordes");
         prepara();
     }
@@ -52,8 +48,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(sim::semVazamentos(false));
-        fs::current_path(anterior);
-        fs::remove_all(pasta);
+        naPasta.reset();
         sim::Teste::TearDown();
     }
     // The sound system as the menu leaves it.
@@ -62,13 +57,7 @@ protected:
         al_init_acodec_addon();
         al_reserve_samples(1);
     }
-    static std::optional<std::string> recorde() {
-        std::ifstream f(arquivo::RECORDE, std::ios::binary);
-        if (!f) return std::nullopt;
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
     static std::vector<sim::Registro> desenhosDe(const std::vector<sim::Registro>& lista,
                                                  const std::string& arquivo) {
         std::vector<sim::Registro> r;
@@ -82,7 +71,8 @@ protected:
         return n;
     }
 
-    fs::path pasta, anterior;
+    apoio::PastaTemporaria pasta{"telas_test"};
+    std::optional<apoio::NaPasta> naPasta;
 };
 
 // ---------------------------------------------------------------- hit test
@@ -431,7 +421,7 @@ TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
     for (const char* d : {"images", "sounds", "fonts"}) fs::create_directory(d);
     for (const char* f : TODOS_OS_ARQUIVOS)
         if (std::string(f) != arquivo::FUNDO_REGRAS && std::string(f) != SAIR.imagem)
-            std::ofstream(f) << "x";
+            apoio::escreveArquivo(f, "x");
     sim::falhaArquivo(SAIR.imagem);
     saiDoMenu();
     EXPECT_TRUE(roda());
@@ -466,7 +456,7 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     // The menu's button is loaded at every drawing of the menu: here twice,
     // around a visit to the rules.
     fs::create_directory("images");
-    std::ofstream(NOVO_JOGO.imagem) << "not a picture";
+    apoio::escreveArquivo(NOVO_JOGO.imagem, "not a picture");
     sim::falhaArquivo(NOVO_JOGO.imagem);
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 700, 570);  // back
@@ -666,7 +656,7 @@ TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
         ligaSom();
         fs::remove_all("recordes");
         if (c.pasta) fs::create_directory("recordes");
-        if (c.antes) std::ofstream(arquivo::RECORDE) << *c.antes;
+        if (c.antes) apoio::escreveArquivo(arquivo::RECORDE, *c.antes);
         sim::clique(1.0, 80, 580);
         saiDoMenu(2.0);
         Interface().inicio();

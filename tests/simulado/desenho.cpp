@@ -1,0 +1,265 @@
+// The screen model: bitmaps and what each holds, drawing, the target, and
+// the frames shown at each flip.
+#include <allegro5/allegro.h>
+
+#include <utility>
+
+#include "interno.h"
+
+using namespace sim::interno;
+using sim::Momento;
+using sim::Recurso;
+using sim::Registro;
+using sim::Tipo;
+
+namespace sim::interno {
+
+int larguraDe(const ALLEGRO_BITMAP* b) {
+    if (b->fundo) return e().tela ? e().tela->largura : sim::LARGURA_PADRAO;
+    return b->largura;
+}
+int alturaDe(const ALLEGRO_BITMAP* b) {
+    if (b->fundo) return e().tela ? e().tela->altura : sim::ALTURA_PADRAO;
+    return b->altura;
+}
+
+ALLEGRO_BITMAP* alvoAtual(const char* funcao) {
+    if (!e().alvo) erro("%s: no target bitmap", funcao);
+    return e().alvo;
+}
+
+}  // namespace sim::interno
+
+namespace sim {
+
+std::vector<Registro> quadro() { return conteudo(e().fundo); }
+std::vector<Registro> mostrado() { return e().mostrado.copia(); }
+std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
+    auto it = e().alcas.find(imagem);
+    if (it == e().alcas.end() || it->second->recurso != Recurso::IMAGEM) return {};
+    auto* b = static_cast<ALLEGRO_BITMAP*>(it->second);
+    return b->itens.copia();
+}
+void trocaBuffers(bool troca) { e().trocaBuffers = troca; }
+void guardaQuadros(bool guarda) { e().guardaQuadros = guarda; }
+const std::vector<std::vector<Registro>>& quadrosMostrados() { return e().quadrosMostrados; }
+void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
+void falhaCriaImagem(bool falha) { e().falhaCriaImagem = falha; }
+
+}  // namespace sim
+
+// ---------------------------------------------------------------------------
+// The Allegro functions.
+extern "C" {
+
+ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
+    chegada();
+    return valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_backbuffer") ? e().fundo : nullptr;
+}
+
+void al_set_target_bitmap(ALLEGRO_BITMAP* bitmap) {
+    chegada();
+    ALLEGRO_BITMAP* b = nullptr;
+    if (bitmap) {  // NULL is allowed: it releases the target
+        b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_set_target_bitmap");
+        if (!b) return;
+    }
+    e().alvo = b;
+    Registro r = novo(Tipo::ALVO);
+    r.alca = b;
+    r.naTela = b && b->fundo;
+    anota(r);
+}
+
+void al_set_target_backbuffer(ALLEGRO_DISPLAY* display) {
+    chegada();
+    if (!valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_target_backbuffer")) return;
+    e().alvo = e().fundo;
+    Registro r = novo(Tipo::ALVO);
+    r.alca = e().fundo;
+    r.naTela = true;
+    anota(r);
+}
+
+ALLEGRO_BITMAP* al_get_target_bitmap(void) {
+    chegada();
+    return e().alvo;
+}
+
+void al_flip_display(void) {
+    chegada();
+    confere();
+    anota(novo(Tipo::MOSTRA));
+    e().mostrado = e().fundo->itens;
+    if (e().guardaQuadros) e().quadrosMostrados.push_back(sim::mostrado());
+    if (e().trocaBuffers) std::swap(e().fundo->itens, e().outroBuffer);
+    avancaPara(e().relogio + sim::PASSO_QUADRO);
+}
+
+ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
+    chegada();
+    confere();
+    if (!filename) {
+        erro("al_load_bitmap: NULL file name");
+        return nullptr;
+    }
+    Registro r = novo(Tipo::CARGA);
+    r.recurso = Recurso::IMAGEM;
+    r.arquivo = filename;
+    r.sucesso = carregavel(filename);
+    ALLEGRO_BITMAP* b = nullptr;
+    if (r.sucesso) {
+        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, filename);
+        medeImagem(filename, b);
+        r.largura = b->largura;
+        r.altura = b->altura;
+    }
+    r.alca = b;
+    anota(r);
+    return b;
+}
+
+ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
+    chegada();
+    confere();
+    Registro r = novo(Tipo::CARGA);
+    r.recurso = Recurso::IMAGEM;
+    r.largura = w;
+    r.altura = h;
+    r.sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
+    ALLEGRO_BITMAP* b = nullptr;
+    if (r.sucesso) {
+        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, "");
+        b->criada = true;
+        b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
+        b->largura = w;
+        b->altura = h;
+    }
+    r.alca = b;
+    anota(r);
+    return b;
+}
+
+void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
+    if (!bitmap) return;  // the manual: does nothing for NULL
+    chegada();
+    auto it = e().alcas.find(bitmap);
+    if (it != e().alcas.end() && it->second->recurso == Recurso::IMAGEM &&
+        static_cast<ALLEGRO_BITMAP*>(it->second)->fundo) {
+        erro("al_destroy_bitmap: the back buffer belongs to the display");
+        return;
+    }
+    auto* b = libera<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_destroy_bitmap");
+    if (b && e().alvo == b) e().alvo = nullptr;  // untargeted, as the manual says
+}
+
+int al_get_bitmap_width(ALLEGRO_BITMAP* bitmap) {
+    chegada();
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_bitmap_width");
+    return b ? larguraDe(b) : 0;
+}
+
+int al_get_bitmap_height(ALLEGRO_BITMAP* bitmap) {
+    chegada();
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_bitmap_height");
+    return b ? alturaDe(b) : 0;
+}
+
+void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
+    chegada();
+    confere();
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_bitmap");
+    if (b) {
+        Ocorrencia o{Momento::Chamada::DESENHO};
+        o.arquivo = &b->arquivo;
+        acontece(o);
+    }
+    ALLEGRO_BITMAP* alvo = alvoAtual("al_draw_bitmap");
+    if (!b || !alvo) return;
+    if (b == alvo) {
+        erro("al_draw_bitmap: bitmap '%s' drawn onto itself", b->arquivo.c_str());
+        return;
+    }
+    Registro r = novo(Tipo::DESENHO);
+    r.arquivo = b->arquivo;
+    r.alca = b;
+    r.x = dx;
+    r.y = dy;
+    r.largura = larguraDe(b);
+    r.altura = alturaDe(b);
+    r.flags = flags;
+    r.alvo = alvo;
+    r.naTela = alvo->fundo;
+    anota(r);
+
+    bool cobre = b->opaca && dx <= 0 && dy <= 0 && dx + larguraDe(b) >= larguraDe(alvo) &&
+                 dy + alturaDe(b) >= alturaDe(alvo);
+    if (!b->criada && !b->fundo) {
+        if (cobre) alvo->itens = {};
+        alvo->itens.acrescenta(r);
+        return;
+    }
+    // A bitmap the game drew into brings what it holds.
+    if (cobre && dx == 0 && dy == 0) {
+        alvo->itens = b->itens;
+        return;
+    }
+    std::vector<Registro> trazidos = b->itens.copia();
+    if (cobre) alvo->itens = {};
+    for (Registro& item : trazidos) {
+        item.x += dx;
+        item.y += dy;
+        alvo->itens.acrescenta(item);
+    }
+}
+
+ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
+    return ALLEGRO_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+}
+
+ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
+    chegada();
+    ALLEGRO_COLOR vazio{0, 0, 0, 0};
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_pixel");
+    if (!b) return vazio;
+    for (size_t i = b->itens.n; i-- > 0;) {
+        const Registro* it = &b->itens[i];
+        sim::Cor c;
+        if (it->tipo == Tipo::LIMPA) {
+            c = it->cor;
+        } else if (it->tipo == Tipo::DESENHO && it->x <= x && x < it->x + it->largura && it->y <= y &&
+                   y < it->y + it->altura) {
+            auto cor = e().coresImagem.find(it->arquivo);
+            c = cor != e().coresImagem.end() ? cor->second
+                                             : sim::Cor{sim::CINZA_PADRAO, sim::CINZA_PADRAO, sim::CINZA_PADRAO, 255};
+            if (c.a == 0) continue;
+        } else {
+            continue;
+        }
+        return ALLEGRO_COLOR{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+    }
+    return vazio;
+}
+
+void al_unmap_rgb(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b) {
+    sim::Cor c = sim::cor(color);
+    *r = static_cast<unsigned char>(c.r);
+    *g = static_cast<unsigned char>(c.g);
+    *b = static_cast<unsigned char>(c.b);
+}
+
+void al_clear_to_color(ALLEGRO_COLOR color) {
+    chegada();
+    confere();
+    ALLEGRO_BITMAP* alvo = alvoAtual("al_clear_to_color");
+    if (!alvo) return;
+    Registro r = novo(Tipo::LIMPA);
+    r.cor = sim::cor(color);
+    r.alvo = alvo;
+    r.naTela = alvo->fundo;
+    anota(r);
+    alvo->itens = {};
+    alvo->itens.acrescenta(r);
+}
+
+}  // extern "C"

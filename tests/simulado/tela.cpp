@@ -1,0 +1,142 @@
+// Start-up and the window: the system and its addons, the display, its
+// title, icon and cursor, and the native message box.
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_native_dialog.h>
+#include <allegro5/allegro_ttf.h>
+
+#include "interno.h"
+
+using namespace sim::interno;
+using sim::Recurso;
+using sim::Registro;
+using sim::Tipo;
+
+namespace sim {
+
+void falhaSistema(bool falha) { e().falhaSistema = falha; }
+void falhaTela(bool falha) { e().falhaTela = falha; }
+void caixaDemora(double segundos) { e().caixaDemora = segundos; }
+void caixaResposta(int resposta) { e().caixaResposta = resposta; }
+
+}  // namespace sim
+
+// ---------------------------------------------------------------------------
+// The Allegro functions.
+extern "C" {
+
+bool al_install_system(int version, int (*atexit_ptr)(void (*)(void))) {
+    chegada();
+    (void)version;
+    (void)atexit_ptr;  // never registered: the process outlives every test
+    bool ok = !e().falhaSistema;
+    instala("sistema", ok);
+    return ok;
+}
+
+bool al_init_image_addon(void) { chegada(); instala("imagem", true); return true; }
+bool al_init_font_addon(void) { chegada(); instala("fonte", true); return true; }
+bool al_init_ttf_addon(void) { chegada(); instala("ttf", true); return true; }
+bool al_init_acodec_addon(void) { chegada(); instala("acodec", true); return true; }
+
+// Display ---------------------------------------------------------------------
+
+ALLEGRO_DISPLAY* al_create_display(int w, int h) {
+    chegada();
+    confere();
+    Registro r = novo(Tipo::CARGA);
+    r.recurso = Recurso::TELA;
+    r.largura = w;
+    r.altura = h;
+    r.sucesso = !e().falhaTela;
+    ALLEGRO_DISPLAY* d = nullptr;
+    if (r.sucesso) {
+        d = cria<ALLEGRO_DISPLAY>(Recurso::TELA, "");
+        d->largura = w;
+        d->altura = h;
+        e().tela = d;
+        e().fundo->itens = {};  // a new window starts blank
+        e().outroBuffer = {};
+        e().alvo = e().fundo;
+    }
+    r.alca = d;
+    anota(r);
+    return d;
+}
+
+void al_destroy_display(ALLEGRO_DISPLAY* display) {
+    chegada();
+    auto* d = libera<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_destroy_display");
+    if (!d) return;
+    if (e().tela == d) {
+        e().tela = nullptr;
+        if (e().alvo == e().fundo) e().alvo = nullptr;  // as al_set_target_bitmap(NULL)
+    }
+}
+
+ALLEGRO_DISPLAY* al_get_current_display(void) {
+    chegada();
+    return e().tela;
+}
+
+void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_window_title");
+    if (!title) erro("al_set_window_title: NULL title");
+    if (!d || !title) return;
+    Registro r = novo(Tipo::TITULO);
+    r.alvo = d;
+    r.texto = title;
+    anota(r);
+}
+
+void al_set_display_icon(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* icon) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_display_icon");
+    auto* b = valida<ALLEGRO_BITMAP>(icon, Recurso::IMAGEM, "al_set_display_icon");
+    if (!d || !b) return;
+    Registro r = novo(Tipo::ICONE);
+    r.alvo = d;
+    r.alca = b;
+    r.arquivo = b->arquivo;
+    anota(r);
+}
+
+bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_CURSOR cursor_id) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_system_mouse_cursor");
+    if (!d) return false;
+    Registro r = novo(Tipo::CURSOR);
+    r.alvo = d;
+    r.quantidade = cursor_id;
+    anota(r);
+    return true;
+}
+
+// Native dialog -----------------------------------------------------------------
+
+int al_show_native_message_box(ALLEGRO_DISPLAY* display, const char* title, const char* heading,
+                               const char* text, const char* buttons, int flags) {
+    chegada();
+    confere();
+    if (display) valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_show_native_message_box");
+    if (!title) erro("al_show_native_message_box: NULL title");
+    if (!heading) erro("al_show_native_message_box: NULL heading");
+    if (!text) erro("al_show_native_message_box: NULL text");
+    Registro r = novo(Tipo::CAIXA);
+    r.alvo = display;
+    r.titulo = title ? title : "";
+    r.cabecalho = heading ? heading : "";
+    r.texto = text ? text : "";
+    r.comBotoes = buttons != nullptr;
+    r.botoes = buttons ? buttons : "";
+    r.flags = flags;
+    r.quantidade = e().caixaResposta;
+    anota(r);
+    avancaPara(e().relogio + e().caixaDemora);
+    return e().caixaResposta;
+}
+
+}  // extern "C"
