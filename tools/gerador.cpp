@@ -8,6 +8,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -36,6 +37,22 @@ const char* const SERIFA_ITALICA = SERIFA_ITALICA_S.c_str();
 const char* const FONTE_JOGO = FONTE_DO_JOGO;
 
 ALLEGRO_COLOR branco() { return al_map_rgb(255, 255, 255); }
+
+// The colours as the board shows its pads, row by row from the top left:
+// every picture of the four together keeps this order.
+std::array<int, 4> ordenaComoNaTela() {
+    std::array<int, 4> cores = {0, 1, 2, 3};
+    std::sort(cores.begin(), cores.end(), [](int a, int b) {
+        const tb::Ponto pa = tb::PADS[a].desenho, pb = tb::PADS[b].desenho;
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return cores;
+}
+const std::array<int, 4> NA_TELA = ordenaComoNaTela();
+
+// Every pad, and the light over it, fills its hit rectangle.
+const int LARGURA_PAD = tb::PADS[0].alvo.largura();
+const int ALTURA_PAD = tb::PADS[0].alvo.altura();
 
 float suave(float a, float b, float x) {
     const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -165,12 +182,11 @@ Imagem noite(int l, int h, float cx, float cy, unsigned semente) {
         return mistura(c, hex(0x2a1245), 0.35f * suave(0.3f, 1.0f, float(x) / l) * suave(0.2f, 1.0f, float(y) / h));
     });
     // A few blurred discs in the pads' colours, far in the background.
-    const int cores[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 14; ++i) {
         const float x = ruido(i, 1, semente) * l, y = ruido(i, 2, semente) * h;
         const float r = 10 + ruido(i, 3, semente) * 38;
         const Mascara disco = desfocar(mascara(l, h, [&] { al_draw_filled_circle(x, y, r, branco()); }), r * 0.5f);
-        img.somar(disco, estilo_pad(cores[i % 4]).cor, 0.07f + 0.06f * ruido(i, 4, semente));
+        img.somar(disco, estilo_pad(NA_TELA[i % 4]).cor, 0.07f + 0.06f * ruido(i, 4, semente));
     }
     return img;
 }
@@ -203,14 +219,13 @@ void titulo(Imagem& img, float cx, float cy, float tamanho) {
     const float x0 = cx - l / 2;
     std::vector<float> fim;
     for (size_t i = 1; i <= texto.size(); ++i) fim.push_back(x0 + largura_texto(SANS_NEGRITO, tamanho, texto.substr(0, i)));
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     const float base = linha_base_centrada(SANS_NEGRITO, tamanho, cy);
     const float topo_letra = base - tamanho * 0.72f;
     letreiro(img, SANS_NEGRITO, tamanho, x0, base, ALLEGRO_ALIGN_LEFT, texto,
              [&](int x, int y) {
                  size_t i = 0;
                  while (i + 1 < fim.size() && x > fim[i]) ++i;
-                 const Cor c = estilo_pad(ordem[i % 4]).cor;
+                 const Cor c = estilo_pad(NA_TELA[i % 4]).cor;
                  const float v = std::clamp((y - topo_letra) / (base - topo_letra), 0.0f, 1.0f);
                  return mistura(clarear(c, 0.5f), c, suave(0.1f, 0.9f, v));
              },
@@ -229,11 +244,10 @@ Mascara cheia(int l, int h) {
 
 // The four pads in a little 2x2 block, for decoration and the icon.
 void quatro_pads(Imagem& img, float x, float y, int l, int h, int vao, int aceso) {
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 4; ++i) {
         const int px = int(x) + (i % 2) * (l + vao), py = int(y) + (i / 2) * (h + vao);
-        Imagem p = pad(l, h, estilo_pad(ordem[i]));
-        if (ordem[i] == aceso) p.sobre(claro(l, h), 0, 0);
+        Imagem p = pad(l, h, estilo_pad(NA_TELA[i]));
+        if (NA_TELA[i] == aceso) p.sobre(claro(l, h), 0, 0);
         img.sobre(p, px, py);
     }
 }
@@ -355,9 +369,9 @@ Imagem fundo_tabuleiro() {
     img.preencher(aro, hex(0x3b4590), 0.9f);
     for (const auto& p : tb::PADS) {
         const float px = p.desenho.x, py = p.desenho.y;
-        const Mascara poco = retangulo_arredondado(img.l, img.h, px + 2, py + 4, px + 133 + 2, py + 125 + 4, 16);
+        const Mascara poco = retangulo_arredondado(img.l, img.h, px + 2, py + 4, px + p.alvo.largura() + 2, py + p.alvo.altura() + 4, 16);
         img.preencher(desfocar(poco, 6), Cor{0, 0, 0, 1}, 0.8f);
-        img.somar(desfocar(retangulo_arredondado(img.l, img.h, px, py, px + 133, py + 125, 16), 14),
+        img.somar(desfocar(retangulo_arredondado(img.l, img.h, px, py, px + p.alvo.largura(), py + p.alvo.altura(), 16), 14),
                   estilo_pad(p.cor).cor, 0.18f);
     }
 
@@ -378,10 +392,9 @@ Imagem fundo_tabuleiro() {
     });
     img.somar(desfocar(estrela, 8), hex(0xffc83a), 0.6f);
     img.preencher(estrela, hex(0xffc83a));
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 4; ++i) {
         const float qx = pts - 10 + (i % 2) * 11, qy = tb::ROTULO_PONTOS.y + 6 + (i / 2) * 11;
-        img.preencher(retangulo_arredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f), estilo_pad(ordem[i]).cor);
+        img.preencher(retangulo_arredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f), estilo_pad(NA_TELA[i]).cor);
     }
 
     // A hint for the empty right side.
@@ -444,9 +457,8 @@ Imagem fim_de_jogo() {
              [&](int, int y) { return mistura(hex(0xffffff), hex(0xff8f86), suave(base - tamanho * 0.7f, base, float(y))); },
              4, 0.7f);
     // The four shapes, dimmed: the sequence is over.
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 4; ++i) {
-        const EstiloPad e = estilo_pad(ordem[i]);
+        const EstiloPad e = estilo_pad(NA_TELA[i]);
         const float cx = l / 2.0f + (i - 1.5f) * 46;
         const Mascara f = mascara(l, h, [&] { desenhar_forma(e.forma, cx, 162, 24); });
         img.preencher(f, escurecer(e.cor, 0.15f), 0.85f);
@@ -476,7 +488,6 @@ Imagem tela_regras() {
         {"Voltar:", "sai da partida ou desta tela."},
     };
     const float tamanho = 24, entrelinha = 31, x_texto = 96, x_fim = 760;
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     float y = 118;
     Mascara negrito(img.l, img.h), normal(img.l, img.h), marcas(img.l, img.h);
     for (size_t i = 0; i < itens.size(); ++i) {
@@ -488,7 +499,7 @@ Imagem tela_regras() {
             palavras.push_back({resto.substr(a, b - a), false});
             a = b + 1;
         }
-        const EstiloPad e = estilo_pad(ordem[i % 4]);
+        const EstiloPad e = estilo_pad(NA_TELA[i % 4]);
         const float base0 = y;
         const Mascara forma = mascara(img.l, img.h, [&] { desenhar_forma(e.forma, 70, base0 - 9, 21); });
         img.preencher(deslocar(desfocar(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
@@ -615,17 +626,16 @@ int main(int argc, char** argv) {
     salvar(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta, tb::DIFICULDADES[1].botao.imagem);
     salvar(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta, tb::DIFICULDADES[2].botao.imagem);
     salvar(botao(tb::VOLTAR, "Voltar", AZULADO, 24), pasta, tb::VOLTAR.imagem);
-    for (const auto& p : tb::PADS) salvar(pad(133, 125, estilo_pad(p.cor)), pasta, p.imagem);
-    salvar(claro(133, 125), pasta, tb::arquivo::CLARO);
+    for (const auto& p : tb::PADS) salvar(pad(p.alvo.largura(), p.alvo.altura(), estilo_pad(p.cor)), pasta, p.imagem);
+    salvar(claro(LARGURA_PAD, ALTURA_PAD), pasta, tb::arquivo::CLARO);
     salvar(fundo_tabuleiro(), pasta, tb::arquivo::FUNDO_TABULEIRO);
     salvar(tela_carregando(), pasta, tb::arquivo::LOADING);
     salvar(bola(), pasta, tb::arquivo::LOADING_BOLA);
     salvar(fim_de_jogo(), pasta, tb::arquivo::GAMEOVER);
     salvar(tela_regras(), pasta, tb::arquivo::FUNDO_REGRAS);
 
-    const float tons[4] = {209, 252, 415, 310};  // indexed by tb::Cor
-    for (const auto& p : tb::PADS) salvar(sons::tom_pad(tons[p.cor]), pasta, p.som);
-    salvar(sons::zumbido_fim(), pasta, tb::arquivo::SOM_GAMEOVER);
+    for (const auto& p : tb::PADS) salvar(sons::tom_pad(p.tom), pasta, p.som);
+    salvar(sons::zumbido_fim(tb::TOM_GAMEOVER), pasta, tb::arquivo::SOM_GAMEOVER);
     salvar(sons::tique(), pasta, tb::arquivo::SOM_CONTAGEM);
     salvar(sons::musica(), pasta, tb::arquivo::MUSICA);
 

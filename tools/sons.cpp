@@ -104,7 +104,7 @@ Onda tom_pad(float f) {
 }
 
 // A soft-edged sawtooth (harmonics rolled off) with a slightly detuned twin.
-Onda zumbido_fim() {
+Onda zumbido_fim(float f) {
     const size_t n = size_t(1.6 * TAXA);
     Onda o(n);
     for (size_t i = 0; i < n; ++i) {
@@ -112,7 +112,7 @@ Onda zumbido_fim() {
         double v = 0;
         for (int k = 1; k <= 24; ++k) {
             const double a = std::exp(-(k - 1) / 6.0) / k;
-            v += a * (std::sin(2 * PI * 42.0 * k * t) + 0.5 * std::sin(2 * PI * 41.6 * k * t));
+            v += a * (std::sin(2 * PI * f * k * t) + 0.5 * std::sin(2 * PI * (f - 0.4) * k * t));
         }
         o[i] = float(v * rampa(t / 0.04) * rampa((n - 1 - i) / (0.45 * TAXA)));
     }

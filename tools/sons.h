@@ -12,7 +12,8 @@ constexpr int TAXA = 44100;
 using Onda = std::vector<float>;
 
 Onda tom_pad(float frequencia);
-Onda zumbido_fim();
+// A low buzz at `frequencia` Hz, with a twin 0.4 Hz below beating against it.
+Onda zumbido_fim(float frequencia);
 Onda tique();
 Onda musica();
 

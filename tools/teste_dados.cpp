@@ -171,9 +171,9 @@ void tamanhos() {
         {tb::arquivo::GAMEOVER, 0, 0, tb::GAMEOVER},
         {tb::arquivo::LOADING_BOLA, 0, 0, {tb::BOLA_X_FINAL, tb::BOLA_Y}},
     };
-    // A pad and its light fill the pad's hit rectangle exactly (133x125).
+    // A pad and its light fill the pad's hit rectangle exactly.
     for (const tb::Pad& p : tb::PADS) {
-        const int l = p.alvo.x1 - p.alvo.x0 + 1, h = p.alvo.y1 - p.alvo.y0 + 1;
+        const int l = p.alvo.largura(), h = p.alvo.altura();
         casos.push_back({p.imagem, l, h, p.desenho});
         casos.push_back({tb::arquivo::CLARO, l, h, p.luz});
     }
@@ -403,12 +403,11 @@ void sons() {
         float freq;  // 0: not checked
     };
     std::vector<Caso> casos = {
-        {tb::arquivo::SOM_GAMEOVER, 0.3f, 2.0f, 0.2f, 0.99f, 1, 42},
+        {tb::arquivo::SOM_GAMEOVER, 0.3f, 2.0f, 0.2f, 0.99f, 1, tb::TOM_GAMEOVER},
         {tb::arquivo::SOM_CONTAGEM, 0.02f, 0.15f, 0.2f, 0.99f, 1, 0},
         {tb::arquivo::MUSICA, 8, 20, 0.2f, 0.99f, 1, 0},
     };
-    const float tons[4] = {209, 252, 415, 310};  // by tb::Cor
-    for (const tb::Pad& p : tb::PADS) casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, tons[p.cor]});
+    for (const tb::Pad& p : tb::PADS) casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, p.tom});
 
     for (const Caso& c : casos) {
         std::string problema;
