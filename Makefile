@@ -27,7 +27,7 @@ test-san: deps-test
 
 # CPU while waiting, click-to-light time, memory: printed, not asserted.
 bench: deps-test build
-	python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
 # $(PREFIX)/games, the program in lib/games/cromavel, the data in
@@ -45,7 +45,7 @@ package: build
 
 # The README's pictures: the real game under Xvfb, saved to docs/.
 screenshots: deps-test build
-	python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
 
 deps:
 	@sh scripts/dependencias.sh
