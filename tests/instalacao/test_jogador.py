@@ -1,6 +1,6 @@
 """Players of the installed game, end to end: the real program started by
 the installed `cromavel` from an unrelated folder, under the rig's X and
-sound servers (tests/e2e/rig.py). Two players keep two records; when the
+sound servers (tests/e2e/rig/). Two players keep two records; when the
 player's folder cannot be made the game still starts, with every picture,
 and nothing in the home changes."""
 
