@@ -72,35 +72,39 @@ def espera(cond, prazo, oque, visto):
 # ---------------------------------------------------------------- start-up
 
 def primeiro_quadro(programa, dados, camadas, remendos, tolerancia=6.0):
-    """Starts `programa` under a fresh rig and times exec to the first frame
-    whose `remendos` match `camadas` composed; returns (seconds, rig) with
-    the rig still open (the caller closes it)."""
+    """Starts `programa` under a fresh rig and returns the seconds from its
+    exec to the first frame whose `remendos` match `camadas` composed."""
     ref = rig.composite([(os.path.join(dados, f), x, y) for f, x, y in camadas],
                         rig.WIDTH, rig.HEIGHT)
     esperado = [bytes(b for yy in range(y, y + h)
                       for b in ref.data[3 * (yy * ref.width + x):3 * (yy * ref.width + x + w)])
                 for x, y, w, h in remendos]
-    r = rig.Rig(programa, dados, record="0", window=False)
-    r.__enter__()
-    try:
-        with Sonda(r.tela.display) as sonda:
-            ultimo = [None]
+    with rig.Rig([os.path.abspath(programa)], dados, record="0", window=False) as r, \
+            Sonda(r.tela.display) as sonda:
+        ultimo = [None]
 
-            def mostra():
-                pior = 0.0
-                for (x, y, w, h), e in zip(remendos, esperado):
-                    visto = sonda.rgb(x, y, w, h)
-                    pior = max(pior, sum(abs(a - b) for a, b in zip(visto, e)) / len(e))
-                ultimo[0] = pior
-                return pior <= tolerancia
+        def mostra():
+            pior = 0.0
+            for (x, y, w, h), e in zip(remendos, esperado):
+                visto = sonda.rgb(x, y, w, h)
+                pior = max(pior, sum(abs(a - b) for a, b in zip(visto, e)) / len(e))
+            ultimo[0] = pior
+            return pior <= tolerancia
 
-            t = espera(mostra, PRAZO, "the first frame of %s" % os.path.basename(programa[0]),
-                       lambda: "worst patch differs by %s" % ultimo[0])
-        r.window = r.wait_window("^%s$" % rig.TITLE, PRAZO)
-        return t - r.started_at, r
-    except BaseException:
-        r.__exit__(*sys.exc_info())
-        raise
+        t = espera(mostra, PRAZO, "the first frame of %s" % os.path.basename(programa),
+                   lambda: "worst patch differs by %s" % ultimo[0])
+        return t - r.started_at
+
+
+def mede_inicios(args, resultado):
+    """args.inicios starts of each, floor and game in turn, so that a
+    machine busy for a while weighs on both alike."""
+    remendos = telas.BACKGROUND_PATCHES
+    quem = [("piso", args.piso, [(ARQUIVOS["fundo_menu"], 0, 0)], remendos),
+            ("jogo", args.jogo, telas.MENU_LAYERS, remendos + [telas.NOVO_JOGO[:2] + (24, 24)])]
+    for _ in range(args.inicios):
+        for nome, programa, camadas, quais in quem:
+            resultado[nome]["inicio"].append(primeiro_quadro(programa, args.dados, camadas, quais))
 
 
 # ---------------------------------------------------------------- the game
@@ -174,20 +178,9 @@ def joga(r, luzes, nivel, ocioso, resultado, segundos):
     r.wait_for(telas.menu(r), PRAZO, "the menu after the back button")
 
 
-def inicios(programa, args, camadas, remendos, resultado):
-    """args.inicios starts, timed; returns the last one's rig, still open."""
-    for vez in range(args.inicios):
-        segundos, r = primeiro_quadro([os.path.abspath(programa)], args.dados, camadas, remendos)
-        resultado["inicio"].append(segundos)
-        if vez < args.inicios - 1:
-            r.__exit__(None, None, None)
-    return r
-
-
 def mede_jogo(args, resultado):
-    remendos = telas.BACKGROUND_PATCHES + [telas.NOVO_JOGO[:2] + (24, 24)]
-    r = inicios(args.jogo, args, telas.MENU_LAYERS, remendos, resultado["jogo"])
-    with r, Sonda(r.tela.display) as sonda:
+    with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0") as r, \
+            Sonda(r.tela.display) as sonda:
         pid = r.program_proc.pid
         menu = telas.menu(r)
         r.wait_for(menu, PRAZO, "the menu")
@@ -215,11 +208,9 @@ def mede_jogo(args, resultado):
 # ---------------------------------------------------------------- the floor
 
 def mede_piso(args, resultado):
-    camadas = [(ARQUIVOS["fundo_menu"], 0, 0)]
-    r = inicios(args.piso, args, camadas, telas.BACKGROUND_PATCHES, resultado["piso"])
-    with r, Sonda(r.tela.display) as sonda:
+    with rig.Rig(os.path.abspath(args.piso), args.dados) as r, Sonda(r.tela.display) as sonda:
         pid = r.program_proc.pid
-        time.sleep(0.5)
+        time.sleep(0.5)  # its first frame is up by the time its window is
         resultado["piso"]["rss"] = memoria_mib(pid, "VmRSS")
         ocioso = uso_ocioso(r, args.segundos)
         for tela in ("menu", "regras", "dificuldade", "espera"):
@@ -296,12 +287,13 @@ def main():
     parser.add_argument("--piso", default=os.path.join(raiz, "piso"))
     parser.add_argument("--dados", default=os.path.join(raiz, "run"))
     parser.add_argument("--segundos", type=float, default=10.0, help="each idle window")
-    parser.add_argument("--inicios", type=int, default=3, help="starts timed of each")
+    parser.add_argument("--inicios", type=int, default=5, help="starts timed of each")
     parser.add_argument("--cliques", type=int, default=20, help="the floor's presses")
     args = parser.parse_args()
 
     resultado = {"jogo": {"inicio": [], "clique": []}, "piso": {"inicio": [], "clique": []},
                  "periodos": [[] for _ in DIFICULDADES]}
+    mede_inicios(args, resultado)
     mede_piso(args, resultado)
     mede_jogo(args, resultado)
     tabela(args, resultado)
