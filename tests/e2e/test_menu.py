@@ -46,8 +46,9 @@ class Menu(unittest.TestCase):
             if time.monotonic() >= deadline:
                 r.fail("timed out after 60 s waiting for the loading picture to give way; "
                        "bar ends seen: %s" % ends)
-            bar = [x for x in range(telas.BOLA["x_inicial"] - 10, telas.BOLA["x_final"] + 13
-                                    + ball.width, 2)
+            # The balls' run, with 10 px to spare on either side.
+            bar = [x for x in range(telas.BOLA["x_inicial"] - 10,
+                                    telas.BOLA["x_final"] + ball.width + 10, 2)
                    if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
             ends.append(max(bar) if bar else 0)
 
