@@ -25,9 +25,10 @@ test-san: deps-test
 	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
 	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -L unidade
 
-# CPU while waiting, click-to-light time, memory: printed, not asserted.
+# The game beside a floor program of its own: start-up, CPU while waiting,
+# memory, click to light, playback pace. Printed side by side, not asserted.
 bench: deps-test build
-	python3 bench/ocioso.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
 # $(PREFIX)/games, the program in lib/games/cromavel, the data in
@@ -45,7 +46,7 @@ package: build
 
 # The README's pictures: the real game under Xvfb, saved to docs/.
 screenshots: deps-test build
-	python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
 
 deps:
 	@sh scripts/dependencias.sh

@@ -1,6 +1,6 @@
 """Takes the README's pictures from the real game (make screenshots): the
 menu, the rules, and the board with a pad lit and the score panel in play.
-The game runs under the end-to-end rig's own X server (tests/e2e/rig.py),
+The game runs under the end-to-end rig's own X server (tests/e2e/rig/),
 driven like a player would; each picture is saved as a palette PNG, small
 enough to keep in git.
 

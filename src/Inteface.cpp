@@ -1,7 +1,4 @@
-#include <allegro5/allegro_acodec.h>
-#include <allegro5/allegro_image.h>
 #include <allegro5/allegro_native_dialog.h>
-#include <allegro5/allegro_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,86 +7,17 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Janela.h"
 #include "Recorde.h"
 #include "Recursos.h"
 
 using namespace tabuleiro;
 
-namespace {
-
-// One line on stderr naming the data files that are not where the game looks.
-void avisaArquivosFaltando() {
-    std::string faltam;
-    for (const char* arquivo : TODOS_OS_ARQUIVOS) {
-        if (std::FILE* f = std::fopen(arquivo, "rb"))
-            std::fclose(f);
-        else
-            faltam += std::string(" ") + arquivo;
-    }
-    if (!faltam.empty())
-        std::fprintf(stderr, "cromavel: aviso: arquivos de dados ausentes:%s\n", faltam.c_str());
-}
-
-// One line on stderr when no record could be kept, so a player is not left
-// wondering why the record never grows.
-void avisaSeORecordeNaoFica() {
-    const std::string motivo = recordeSemLugar();
-    if (!motivo.empty())
-        std::fprintf(stderr, "cromavel: aviso: o recorde não será guardado: %s\n", motivo.c_str());
-}
-
-// The one reserved sample instance serves every sound of the run. Without a
-// sound device nothing is reserved (reserving then aborts the process) and
-// the game runs silent.
-void iniciaAudio() {
-    if (al_is_audio_installed()) return;
-    if (!al_install_audio()) {
-        std::fprintf(stderr, "cromavel: aviso: sem dispositivo de som; o jogo segue mudo\n");
-        return;
-    }
-    if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
-        std::fprintf(stderr, "cromavel: aviso: o som não pôde ser preparado; o jogo segue mudo\n");
-        al_uninstall_audio();
-    }
-}
-
-bool falha(const char* oque) {
-    std::fprintf(stderr, "cromavel: erro: %s\n", oque);
-    return false;
-}
-
-}  // namespace
-
 bool Interface::janela() {
-    Interface go;
-    if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
-    al_init_image_addon();
-    al_init_font_addon();
-    al_init_ttf_addon();
-    const bool mouse = al_install_mouse();
-    avisaArquivosFaltando();
-    avisaSeORecordeNaoFica();
-
-    // Without a display the mouse fails too: name the display first.
-    Tela tela(al_create_display(LARGURA, ALTURA));
-    if (!tela) return falha("não foi possível abrir a janela 800x600");
-    if (!mouse) return falha("não foi possível usar o mouse");
-    al_set_system_mouse_cursor(tela.get(), ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
-    Imagem icone = carregaImagem(arquivo::ICONE);
-    al_set_window_title(tela.get(), "CROMAVEL");
-    if (icone) al_set_display_icon(tela.get(), icone.get());
-
-    // Screens draw over the last frame. Where a flip does not keep the back
-    // buffer, they draw into a frame of our own, copied to the window at each
-    // flip (a copy that costs a fifth of a core when waiting, so only then).
-    Imagem quadro;
-    if (!quadroSobreviveAoFlip(tela.get())) quadro.reset(al_create_bitmap(LARGURA, ALTURA));
-    if (quadro) al_set_target_bitmap(quadro.get());
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-
-    go.inicio();
-
-    al_set_target_backbuffer(tela.get());
+    Janela janela;
+    if (!abreJanela(janela)) return false;
+    Interface().inicio();
+    al_set_target_backbuffer(janela.tela.get());
     return true;
 }
 

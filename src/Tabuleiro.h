@@ -7,6 +7,7 @@ namespace tabuleiro {
 
 constexpr int LARGURA = 800;
 constexpr int ALTURA = 600;
+constexpr const char* TITULO = "CROMAVEL";
 
 struct Ponto {
     float x, y;
@@ -16,6 +17,8 @@ struct Ponto {
 struct Retangulo {
     int x0, y0, x1, y1;
     constexpr bool contem(int x, int y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
+    constexpr int largura() const { return x1 - x0 + 1; }
+    constexpr int altura() const { return y1 - y0 + 1; }
 };
 
 // Colour numbers: the index into PADS.
@@ -29,13 +32,14 @@ struct Pad {
     Retangulo alvo;
     const char* som;
     float ganho;
+    float tom;  // Hz: the pitch the generator gives `som`, and what checks listen for
 };
 
 constexpr Pad PADS[4] = {
-    {AZUL, "images/azul.png", {270, 250}, {270, 250}, {270, 250, 402, 374}, "sounds/azul.wav", 1.0f},
-    {AMARELO, "images/amarelo.png", {115, 250}, {115, 250}, {115, 250, 247, 374}, "sounds/amarelo.wav", 1.0f},
-    {VERDE, "images/verde.png", {115, 103}, {115, 103}, {115, 103, 247, 227}, "sounds/verde.wav", 2.0f},
-    {VERMELHO, "images/vermelho.png", {270, 103}, {270, 103}, {270, 103, 402, 227}, "sounds/vermelho.wav", 1.0f},
+    {AZUL, "images/azul.png", {270, 250}, {270, 250}, {270, 250, 402, 374}, "sounds/azul.wav", 1.0f, 209.0f},
+    {AMARELO, "images/amarelo.png", {115, 250}, {115, 250}, {115, 250, 247, 374}, "sounds/amarelo.wav", 1.0f, 252.0f},
+    {VERDE, "images/verde.png", {115, 103}, {115, 103}, {115, 103, 247, 227}, "sounds/verde.wav", 2.0f, 415.0f},
+    {VERMELHO, "images/vermelho.png", {270, 103}, {270, 103}, {270, 103, 402, 227}, "sounds/vermelho.wav", 1.0f, 310.0f},
 };
 
 // The board draws, and a press tests, the pads in this order.
@@ -95,6 +99,8 @@ constexpr Ponto VALOR_RECORDE = {750, 38};
 
 constexpr double PAUSA_RODADA = 0.6;
 constexpr double TEMPO_GAMEOVER = 12.5;
+// Hz: the game-over buzz's pitch, well below every pad's tone.
+constexpr float TOM_GAMEOVER = 42.0f;
 
 namespace arquivo {
 constexpr const char* ICONE = "images/icon.png";

@@ -8,6 +8,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -37,6 +38,22 @@ const char* const FONTE_JOGO = FONTE_DO_JOGO;
 
 ALLEGRO_COLOR branco() { return al_map_rgb(255, 255, 255); }
 
+// The colours as the board shows its pads, row by row from the top left:
+// every picture of the four together keeps this order.
+std::array<int, 4> ordenaComoNaTela() {
+    std::array<int, 4> cores = {0, 1, 2, 3};
+    std::sort(cores.begin(), cores.end(), [](int a, int b) {
+        const tb::Ponto pa = tb::PADS[a].desenho, pb = tb::PADS[b].desenho;
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    return cores;
+}
+const std::array<int, 4> NA_TELA = ordenaComoNaTela();
+
+// Every pad, and the light over it, fills its hit rectangle.
+const int LARGURA_PAD = tb::PADS[0].alvo.largura();
+const int ALTURA_PAD = tb::PADS[0].alvo.altura();
+
 float suave(float a, float b, float x) {
     const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -52,7 +69,7 @@ struct EstiloPad {
 };
 
 // Each colour also has its own shape, for players who cannot tell the colours apart.
-EstiloPad estilo_pad(int cor) {
+EstiloPad estiloPad(int cor) {
     switch (cor) {
         case tb::VERDE: return {hex(0x2fae4e), Forma::TRIANGULO};
         case tb::VERMELHO: return {hex(0xd8323c), Forma::QUADRADO};
@@ -63,25 +80,25 @@ EstiloPad estilo_pad(int cor) {
 
 // A polygon shrunk towards its centre and redrawn with a thick round-joined
 // outline: the same size, with rounded corners.
-void poligono_arredondado(std::vector<float> v, float cx, float cy, float raio_interno, float arredondar) {
-    const float k = (raio_interno - arredondar) / raio_interno;
+void desenhaPoligonoArredondado(std::vector<float> v, float cx, float cy, float raioInterno, float arredondar) {
+    const float k = (raioInterno - arredondar) / raioInterno;
     for (size_t i = 0; i < v.size(); i += 2) {
         v[i] = cx + (v[i] - cx) * k;
         v[i + 1] = cy + (v[i + 1] - cy) * k;
     }
-    poligono(v);
+    desenhaPoligono(v);
     al_draw_polygon(v.data(), int(v.size() / 2), ALLEGRO_LINE_JOIN_ROUND, branco(), 2 * arredondar, 0);
 }
 
 // Shapes of about equal visual weight, centred on (cx, cy), s across.
-void desenhar_forma(Forma f, float cx, float cy, float s) {
+void desenhaForma(Forma f, float cx, float cy, float s) {
     const float arred = s * 0.09f;
     switch (f) {
         case Forma::TRIANGULO: {
             const float h = s * 0.9f, lado = h / 0.866f;
             const float topo = cy - h * 0.58f, base = cy + h * 0.42f;
             const float centro = topo + h * 2 / 3;  // where the incircle sits
-            poligono_arredondado({cx, topo, cx + lado / 2, base, cx - lado / 2, base}, cx, centro, h / 3, arred);
+            desenhaPoligonoArredondado({cx, topo, cx + lado / 2, base, cx - lado / 2, base}, cx, centro, h / 3, arred);
             break;
         }
         case Forma::QUADRADO: {
@@ -93,13 +110,13 @@ void desenhar_forma(Forma f, float cx, float cy, float s) {
         case Forma::LOSANGO: {
             // Taller than wide, so it is no mere square on its corner.
             const float a = s * 0.42f, b = s * 0.58f;
-            poligono_arredondado({cx, cy - b, cx + a, cy, cx, cy + b, cx - a, cy}, cx, cy, a * b / std::hypot(a, b), arred);
+            desenhaPoligonoArredondado({cx, cy - b, cx + a, cy, cx, cy + b, cx - a, cy}, cx, cy, a * b / std::hypot(a, b), arred);
             break;
         }
     }
 }
 
-Mascara corpo_pad(int l, int h) {
+Mascara corpoPad(int l, int h) {
     const float r = std::min(l, h) * 0.13f;
     return mascara(l, h, [&] { al_draw_filled_rounded_rectangle(1.5f, 1.5f, l - 1.5f, h - 1.5f, r, r, branco()); });
 }
@@ -107,48 +124,48 @@ Mascara corpo_pad(int l, int h) {
 Imagem pad(int l, int h, const EstiloPad& e) {
     Imagem img(l, h);
     const float menor = float(std::min(l, h));
-    const Mascara corpo = corpo_pad(l, h);
+    const Mascara corpo = corpoPad(l, h);
 
     // Lit from the top left, like everything else in the game.
-    img.preencher(corpo, [&](int x, int y) {
+    img.preenche(corpo, [&](int x, int y) {
         const float u = float(x) / l, v = float(y) / h;
         const float d = std::hypot(u - 0.3f, v - 0.25f);
-        return mistura(clarear(e.cor, 0.2f), escurecer(e.cor, 0.3f), suave(0.0f, 1.1f, d));
+        return mistura(clareia(e.cor, 0.2f), escurece(e.cor, 0.3f), suave(0.0f, 1.1f, d));
     });
-    img.sombrear(corpo, desfocar(corpo, menor * 0.07f), 7.0f);
+    img.sombreia(corpo, desfoca(corpo, menor * 0.07f), 7.0f);
     const Mascara borda = mascara(l, h, [&] {
         const float r = menor * 0.13f;
         al_draw_rounded_rectangle(1.5f, 1.5f, l - 1.5f, h - 1.5f, r, r, branco(), 1.2f);
     });
-    img.preencher(vezes(borda, corpo), escurecer(e.cor, 0.6f), 0.7f);
+    img.preenche(vezes(borda, corpo), escurece(e.cor, 0.6f), 0.7f);
 
     const Mascara brilho = vezes(corpo, mascara(l, h, [&] {
                                      al_draw_filled_ellipse(l * 0.5f, h * 0.02f, l * 0.62f, h * 0.42f, branco());
                                  }));
-    img.preencher(brilho, [&](int, int y) { return Cor{1, 1, 1, 0.2f * (1 - float(y) / (h * 0.44f))}; });
+    img.preenche(brilho, [&](int, int y) { return Cor{1, 1, 1, 0.2f * (1 - float(y) / (h * 0.44f))}; });
 
     // The shape stands out of the pad: a soft shadow below, a lighter top.
-    const Mascara simbolo = mascara(l, h, [&] { desenhar_forma(e.forma, l / 2.0f, h / 2.0f, menor * 0.5f); });
-    img.preencher(deslocar(desfocar(simbolo, menor * 0.03f), menor * 0.012f, menor * 0.02f), escurecer(e.cor, 0.7f),
+    const Mascara simbolo = mascara(l, h, [&] { desenhaForma(e.forma, l / 2.0f, h / 2.0f, menor * 0.5f); });
+    img.preenche(desloca(desfoca(simbolo, menor * 0.03f), menor * 0.012f, menor * 0.02f), escurece(e.cor, 0.7f),
                   0.55f);
-    img.preencher(simbolo, [&](int, int y) {
+    img.preenche(simbolo, [&](int, int y) {
         const float v = float(y) / h;
-        return mistura(clarear(e.cor, 0.62f), clarear(e.cor, 0.38f), suave(0.3f, 0.7f, v));
+        return mistura(clareia(e.cor, 0.62f), clareia(e.cor, 0.38f), suave(0.3f, 0.7f, v));
     });
-    img.sombrear(simbolo, desfocar(simbolo, menor * 0.025f), 4.0f);
+    img.sombreia(simbolo, desfoca(simbolo, menor * 0.025f), 4.0f);
     return img;
 }
 
 // White light in the pad's own outline, strongest in the middle.
 Imagem claro(int l, int h) {
     Imagem img(l, h);
-    const Mascara corpo = corpo_pad(l, h);
-    img.preencher(corpo, [&](int x, int y) {
+    const Mascara corpo = corpoPad(l, h);
+    img.preenche(corpo, [&](int x, int y) {
         const float d = std::hypot((x - l / 2.0f) / (l / 2.0f), (y - h / 2.0f) / (h / 2.0f));
         return Cor{1, 1, 0.96f, 0.6f - 0.16f * suave(0.0f, 1.3f, d)};
     });
-    const Mascara anel = menos(corpo, desfocar(corpo, 8));
-    img.somar(anel, Cor{1, 1, 1, 1}, 0.2f);
+    const Mascara anel = menos(corpo, desfoca(corpo, 8));
+    img.soma(anel, Cor{1, 1, 1, 1}, 0.2f);
     return img;
 }
 
@@ -159,65 +176,63 @@ Imagem noite(int l, int h, float cx, float cy, unsigned semente) {
     Imagem img(l, h);
     Mascara tudo(l, h);
     std::fill(tudo.v.begin(), tudo.v.end(), 1.0f);
-    img.preencher(tudo, [&](int x, int y) {
+    img.preenche(tudo, [&](int x, int y) {
         const float d = std::hypot(x - cx, (y - cy) * 1.15f) / 620.0f;
         Cor c = mistura(hex(0x2c3178), hex(0x090a1c), suave(0.0f, 1.0f, d));
         return mistura(c, hex(0x2a1245), 0.35f * suave(0.3f, 1.0f, float(x) / l) * suave(0.2f, 1.0f, float(y) / h));
     });
     // A few blurred discs in the pads' colours, far in the background.
-    const int cores[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 14; ++i) {
         const float x = ruido(i, 1, semente) * l, y = ruido(i, 2, semente) * h;
         const float r = 10 + ruido(i, 3, semente) * 38;
-        const Mascara disco = desfocar(mascara(l, h, [&] { al_draw_filled_circle(x, y, r, branco()); }), r * 0.5f);
-        img.somar(disco, estilo_pad(cores[i % 4]).cor, 0.07f + 0.06f * ruido(i, 4, semente));
+        const Mascara disco = desfoca(mascara(l, h, [&] { al_draw_filled_circle(x, y, r, branco()); }), r * 0.5f);
+        img.soma(disco, estiloPad(NA_TELA[i % 4]).cor, 0.07f + 0.06f * ruido(i, 4, semente));
     }
     return img;
 }
 
 // Letters filled by a colour function, with a dark outline, a drop shadow,
 // a glow in their own colours and a bevel.
-void letreiro(Imagem& img, const char* fonte, float tamanho, float x, float base, int alinhamento,
+void pintaLetreiro(Imagem& img, const char* fonte, float tamanho, float x, float base, int alinhamento,
               const std::string& texto, const std::function<Cor(int, int)>& cor, float contorno,
-              float brilho_externo) {
-    const float topo = topo_para_base(fonte, tamanho, base);
-    const Mascara letras = mascara(img.l, img.h, [&] { escrever(fonte, tamanho, x, topo, alinhamento, texto); });
+              float brilhoExterno) {
+    const float topo = topoParaBase(fonte, tamanho, base);
+    const Mascara letras = mascara(img.l, img.h, [&] { escreve(fonte, tamanho, x, topo, alinhamento, texto); });
     const Mascara borda = mascara(img.l, img.h, [&] {
         for (int i = 0; i < 16; ++i) {
             const float a = i * 3.14159265f / 8;
-            escrever(fonte, tamanho, x + contorno * std::cos(a), topo + contorno * std::sin(a), alinhamento, texto);
+            escreve(fonte, tamanho, x + contorno * std::cos(a), topo + contorno * std::sin(a), alinhamento, texto);
         }
     });
-    img.preencher(deslocar(desfocar(borda, tamanho * 0.06f), tamanho * 0.03f, tamanho * 0.05f), Cor{0, 0, 0, 1},
+    img.preenche(desloca(desfoca(borda, tamanho * 0.06f), tamanho * 0.03f, tamanho * 0.05f), Cor{0, 0, 0, 1},
                   0.7f);
-    if (brilho_externo > 0) img.preencher(desfocar(borda, tamanho * 0.22f), cor, brilho_externo);
-    img.preencher(borda, hex(0x0a0b20));
-    img.preencher(letras, cor);
-    img.sombrear(letras, desfocar(letras, tamanho * 0.03f), 5.0f);
+    if (brilhoExterno > 0) img.preenche(desfoca(borda, tamanho * 0.22f), cor, brilhoExterno);
+    img.preenche(borda, hex(0x0a0b20));
+    img.preenche(letras, cor);
+    img.sombreia(letras, desfoca(letras, tamanho * 0.03f), 5.0f);
 }
 
 // CROMAVEL, each letter in a pad colour in turn.
-void titulo(Imagem& img, float cx, float cy, float tamanho) {
+void pintaTitulo(Imagem& img, float cx, float cy, float tamanho) {
     const std::string texto = "CROMAVEL";
-    const float l = largura_texto(SANS_NEGRITO, tamanho, texto);
+    const float l = larguraTexto(SANS_NEGRITO, tamanho, texto);
     const float x0 = cx - l / 2;
     std::vector<float> fim;
-    for (size_t i = 1; i <= texto.size(); ++i) fim.push_back(x0 + largura_texto(SANS_NEGRITO, tamanho, texto.substr(0, i)));
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
-    const float base = linha_base_centrada(SANS_NEGRITO, tamanho, cy);
-    const float topo_letra = base - tamanho * 0.72f;
-    letreiro(img, SANS_NEGRITO, tamanho, x0, base, ALLEGRO_ALIGN_LEFT, texto,
+    for (size_t i = 1; i <= texto.size(); ++i) fim.push_back(x0 + larguraTexto(SANS_NEGRITO, tamanho, texto.substr(0, i)));
+    const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, cy);
+    const float topoLetra = base - tamanho * 0.72f;
+    pintaLetreiro(img, SANS_NEGRITO, tamanho, x0, base, ALLEGRO_ALIGN_LEFT, texto,
              [&](int x, int y) {
                  size_t i = 0;
                  while (i + 1 < fim.size() && x > fim[i]) ++i;
-                 const Cor c = estilo_pad(ordem[i % 4]).cor;
-                 const float v = std::clamp((y - topo_letra) / (base - topo_letra), 0.0f, 1.0f);
-                 return mistura(clarear(c, 0.5f), c, suave(0.1f, 0.9f, v));
+                 const Cor c = estiloPad(NA_TELA[i % 4]).cor;
+                 const float v = std::clamp((y - topoLetra) / (base - topoLetra), 0.0f, 1.0f);
+                 return mistura(clareia(c, 0.5f), c, suave(0.1f, 0.9f, v));
              },
              tamanho * 0.045f, 0.45f);
 }
 
-Mascara retangulo_arredondado(int l, int h, float x0, float y0, float x1, float y1, float r) {
+Mascara retanguloArredondado(int l, int h, float x0, float y0, float x1, float y1, float r) {
     return mascara(l, h, [&] { al_draw_filled_rounded_rectangle(x0, y0, x1, y1, r, r, branco()); });
 }
 
@@ -228,12 +243,11 @@ Mascara cheia(int l, int h) {
 }
 
 // The four pads in a little 2x2 block, for decoration and the icon.
-void quatro_pads(Imagem& img, float x, float y, int l, int h, int vao, int aceso) {
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
+void pintaQuatroPads(Imagem& img, float x, float y, int l, int h, int vao, int aceso) {
     for (int i = 0; i < 4; ++i) {
         const int px = int(x) + (i % 2) * (l + vao), py = int(y) + (i / 2) * (h + vao);
-        Imagem p = pad(l, h, estilo_pad(ordem[i]));
-        if (ordem[i] == aceso) p.sobre(claro(l, h), 0, 0);
+        Imagem p = pad(l, h, estiloPad(NA_TELA[i]));
+        if (NA_TELA[i] == aceso) p.sobre(claro(l, h), 0, 0);
         img.sobre(p, px, py);
     }
 }
@@ -254,7 +268,7 @@ const Cor ARO = hex(0x0a0d26);
 // The largest corner radius (up to `maximo`) that keeps the hit corner, `mx`
 // by `my` pixels in from the face's corner, fully covered: a click the game
 // takes must never land on a see-through corner.
-float raio_que_cobre(float mx, float my, float maximo) {
+float raioQueCobre(float mx, float my, float maximo) {
     for (float r = maximo; r > 0.5f; r -= 0.05f) {
         const float dx = r - mx - 0.125f, dy = r - my - 0.125f;  // outermost sub-sample
         if (dx <= 0 || dy <= 0 || dx * dx + dy * dy <= (r - 0.15f) * (r - 0.15f)) return r;
@@ -267,77 +281,77 @@ float raio_que_cobre(float mx, float my, float maximo) {
 // rectangles start on the picture's top row, leaving no room for round
 // corners there; the rim, close to the backdrops' colour, takes the square
 // corner and the face inside keeps its round ones.
-Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, float tamanho_max) {
+Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, float tamanhoMaximo) {
     const int hx0 = b.alvo.x0 - int(b.desenho.x), hy0 = b.alvo.y0 - int(b.desenho.y);
     const int hx1 = b.alvo.x1 - int(b.desenho.x) + 1, hy1 = b.alvo.y1 - int(b.desenho.y) + 1;  // exclusive
     const int MARGEM = 4, SOMBRA = 5;
-    const int espaco_x = tb::LARGURA - int(b.desenho.x), espaco_y = tb::ALTURA - int(b.desenho.y);
+    const int espacoX = tb::LARGURA - int(b.desenho.x), espacoY = tb::ALTURA - int(b.desenho.y);
     const float ml = float(std::min(hx0, MARGEM)), mt = float(std::min(hy0, MARGEM));
-    const float mr = float(std::clamp(espaco_x - hx1, 0, MARGEM)), mb = float(std::clamp(espaco_y - hy1, 0, MARGEM));
+    const float mr = float(std::clamp(espacoX - hx1, 0, MARGEM)), mb = float(std::clamp(espacoY - hy1, 0, MARGEM));
     const float x0 = hx0 - ml, y0 = hy0 - mt, x1 = hx1 + mr, y1 = hy1 + mb;
-    const int l = std::min(int(x1) + SOMBRA, espaco_x), h = std::min(int(y1) + SOMBRA, espaco_y);
+    const int l = std::min(int(x1) + SOMBRA, espacoX), h = std::min(int(y1) + SOMBRA, espacoY);
 
-    const float r = std::min({raio_que_cobre(ml, mt, 10), raio_que_cobre(mr, mt, 10), raio_que_cobre(ml, mb, 10),
-                              raio_que_cobre(mr, mb, 10)});
+    const float r = std::min({raioQueCobre(ml, mt, 10), raioQueCobre(mr, mt, 10), raioQueCobre(ml, mb, 10),
+                              raioQueCobre(mr, mb, 10)});
     Imagem img(l, h);
-    const Mascara aro = retangulo_arredondado(l, h, x0, y0, x1, y1, r);
-    img.preencher(deslocar(desfocar(aro, 4), 0.5f, 2), Cor{0, 0, 0, 1}, 0.6f);
-    img.preencher(aro, ARO);
+    const Mascara aro = retanguloArredondado(l, h, x0, y0, x1, y1, r);
+    img.preenche(desloca(desfoca(aro, 4), 0.5f, 2), Cor{0, 0, 0, 1}, 0.6f);
+    img.preenche(aro, ARO);
 
     const float e = 2.5f;
     const float fy0 = y0 + e, fy1 = y1 - e;
-    const Mascara face = retangulo_arredondado(l, h, x0 + e, fy0, x1 - e, fy1, std::max(r - e, 7.0f));
-    img.preencher(face, [&](int, int y) { return mistura(tema.topo, tema.base, suave(fy0, fy1, float(y))); });
+    const Mascara face = retanguloArredondado(l, h, x0 + e, fy0, x1 - e, fy1, std::max(r - e, 7.0f));
+    img.preenche(face, [&](int, int y) { return mistura(tema.topo, tema.base, suave(fy0, fy1, float(y))); });
     const Mascara metade = mascara(l, h, [&] { al_draw_filled_rectangle(0, 0, float(l), (fy0 + fy1) / 2, branco()); });
-    img.preencher(vezes(face, metade), [&](int, int y) {
+    img.preenche(vezes(face, metade), [&](int, int y) {
         return Cor{1, 1, 1, 0.28f - 0.18f * (y - fy0) / ((fy1 - fy0) / 2)};
     });
-    img.sombrear(face, desfocar(face, 3), 6.0f);
+    img.sombreia(face, desfoca(face, 3), 6.0f);
 
     const float alto = fy1 - fy0, largo = (x1 - e) - (x0 + e);
-    float tamanho = std::min(tamanho_max, alto * 0.62f);
-    while (largura_texto(SANS_NEGRITO, tamanho, rotulo) > largo - 14 && tamanho > 8) tamanho -= 0.5f;
-    const float base = linha_base_centrada(SANS_NEGRITO, tamanho, (fy0 + fy1) / 2);
-    const float topo = topo_para_base(SANS_NEGRITO, tamanho, base);
+    float tamanho = std::min(tamanhoMaximo, alto * 0.62f);
+    while (larguraTexto(SANS_NEGRITO, tamanho, rotulo) > largo - 14 && tamanho > 8) tamanho -= 0.5f;
+    const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, (fy0 + fy1) / 2);
+    const float topo = topoParaBase(SANS_NEGRITO, tamanho, base);
     const float cx = (x0 + x1) / 2;
-    const Mascara texto = mascara(l, h, [&] { escrever(SANS_NEGRITO, tamanho, cx, topo, ALLEGRO_ALIGN_CENTRE, rotulo); });
-    img.preencher(deslocar(desfocar(texto, 1.5f), 0.5f, 1.2f), Cor{0, 0, 0, 1}, 0.75f);
-    img.preencher(texto, [&](int, int y) { return mistura(Cor{1, 1, 1, 1}, hex(0xdfe5ff), suave(fy0, fy1, float(y))); });
+    const Mascara texto = mascara(l, h, [&] { escreve(SANS_NEGRITO, tamanho, cx, topo, ALLEGRO_ALIGN_CENTRE, rotulo); });
+    img.preenche(desloca(desfoca(texto, 1.5f), 0.5f, 1.2f), Cor{0, 0, 0, 1}, 0.75f);
+    img.preenche(texto, [&](int, int y) { return mistura(Cor{1, 1, 1, 1}, hex(0xdfe5ff), suave(fy0, fy1, float(y))); });
     return img;
 }
 
 // ---- Whole screens -----------------------------------------------------
 
-Imagem fundo_menu() {
+Imagem fundoMenu() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 120, 11);
-    titulo(img, 400, 112, 112);
-    letreiro(img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
+    pintaTitulo(img, 400, 112, 112);
+    pintaLetreiro(img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
              [](int, int) { return hex(0xd2d6ff); }, 1.5f, 0);
 
     // Right half: the board in miniature on a plate, one pad lit.
     const int l = 112, h = 105, vao = 14;
     const float x = 494, y = 292;
-    const Mascara placa = retangulo_arredondado(img.l, img.h, x - 16, y - 16, x + 2 * l + vao + 16, y + 2 * h + vao + 16, 22);
-    img.somar(desfocar(placa, 40), hex(0x5f6cff), 0.25f);
-    img.preencher(deslocar(desfocar(placa, 10), 3, 8), Cor{0, 0, 0, 1}, 0.6f);
-    img.preencher(placa, hex(0x0c0f2a), 0.92f);
-    img.sombrear(placa, desfocar(placa, 4), 5.0f);
-    const Mascara luz_vermelha = desfocar(retangulo_arredondado(img.l, img.h, x + l + vao, y, x + 2 * l + vao, y + h, 14), 30);
-    img.somar(luz_vermelha, estilo_pad(tb::VERMELHO).cor, 0.5f);
-    quatro_pads(img, x, y, l, h, vao, tb::VERMELHO);
-    img.granular(0.012f, 5);
+    const Mascara placa = retanguloArredondado(img.l, img.h, x - 16, y - 16, x + 2 * l + vao + 16, y + 2 * h + vao + 16, 22);
+    img.soma(desfoca(placa, 40), hex(0x5f6cff), 0.25f);
+    img.preenche(desloca(desfoca(placa, 10), 3, 8), Cor{0, 0, 0, 1}, 0.6f);
+    img.preenche(placa, hex(0x0c0f2a), 0.92f);
+    img.sombreia(placa, desfoca(placa, 4), 5.0f);
+    const Mascara luzVermelha = desfoca(retanguloArredondado(img.l, img.h, x + l + vao, y, x + 2 * l + vao, y + h, 14), 30);
+    img.soma(luzVermelha, estiloPad(tb::VERMELHO).cor, 0.5f);
+    pintaQuatroPads(img, x, y, l, h, vao, tb::VERMELHO);
+    img.granula(0.012f, 5);
     return img;
 }
 
-void painel(Imagem& img, float x0, float y0, float x1, float y1, float r) {
-    const Mascara m = retangulo_arredondado(img.l, img.h, x0, y0, x1, y1, r);
-    img.preencher(deslocar(desfocar(m, 8), 2, 5), Cor{0, 0, 0, 1}, 0.55f);
-    img.preencher(m, hex(0x070919), 0.93f);
+void pintaPainel(Imagem& img, float x0, float y0, float x1, float y1, float r) {
+    const Mascara m = retanguloArredondado(img.l, img.h, x0, y0, x1, y1, r);
+    img.preenche(desloca(desfoca(m, 8), 2, 5), Cor{0, 0, 0, 1}, 0.55f);
+    img.preenche(m, hex(0x070919), 0.93f);
     const Mascara contorno = mascara(img.l, img.h, [&] { al_draw_rounded_rectangle(x0, y0, x1, y1, r, r, branco(), 1.6f); });
-    img.preencher(contorno, hex(0x5562c8), 0.85f);
+    img.preenche(contorno, hex(0x5562c8), 0.85f);
 }
 
-Imagem fundo_tabuleiro() {
+Imagem fundoTabuleiro() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 260, 240, 23);
     const auto& verde = tb::PADS[tb::VERDE];
     const auto& azul = tb::PADS[tb::AZUL];
@@ -345,28 +359,28 @@ Imagem fundo_tabuleiro() {
     const float x1 = azul.alvo.x1 + 1.0f, y1 = azul.alvo.y1 + 1.0f;
 
     // A sunken plate under the pads, and a shadow well under each one.
-    const Mascara placa = retangulo_arredondado(img.l, img.h, x0 - 20, y0 - 20, x1 + 20, y1 + 20, 26);
-    img.somar(desfocar(placa, 50), hex(0x4a58ff), 0.22f);
-    img.preencher(placa, hex(0x080a1e), 0.95f);
-    img.sombrear(placa, desfocar(placa, 5), -5.0f);
+    const Mascara placa = retanguloArredondado(img.l, img.h, x0 - 20, y0 - 20, x1 + 20, y1 + 20, 26);
+    img.soma(desfoca(placa, 50), hex(0x4a58ff), 0.22f);
+    img.preenche(placa, hex(0x080a1e), 0.95f);
+    img.sombreia(placa, desfoca(placa, 5), -5.0f);
     const Mascara aro = mascara(img.l, img.h, [&] {
         al_draw_rounded_rectangle(x0 - 20, y0 - 20, x1 + 20, y1 + 20, 26, 26, branco(), 2.0f);
     });
-    img.preencher(aro, hex(0x3b4590), 0.9f);
+    img.preenche(aro, hex(0x3b4590), 0.9f);
     for (const auto& p : tb::PADS) {
         const float px = p.desenho.x, py = p.desenho.y;
-        const Mascara poco = retangulo_arredondado(img.l, img.h, px + 2, py + 4, px + 133 + 2, py + 125 + 4, 16);
-        img.preencher(desfocar(poco, 6), Cor{0, 0, 0, 1}, 0.8f);
-        img.somar(desfocar(retangulo_arredondado(img.l, img.h, px, py, px + 133, py + 125, 16), 14),
-                  estilo_pad(p.cor).cor, 0.18f);
+        const Mascara poco = retanguloArredondado(img.l, img.h, px + 2, py + 4, px + p.alvo.largura() + 2, py + p.alvo.altura() + 4, 16);
+        img.preenche(desfoca(poco, 6), Cor{0, 0, 0, 1}, 0.8f);
+        img.soma(desfoca(retanguloArredondado(img.l, img.h, px, py, px + p.alvo.largura(), py + p.alvo.altura(), 16), 14),
+                  estiloPad(p.cor).cor, 0.18f);
     }
 
     // The score panel: dark enough under white text.
-    painel(img, 598, 4, 796, 142, 14);
+    pintaPainel(img, 598, 4, 796, 142, 14);
     const Mascara divisor = mascara(img.l, img.h, [] { al_draw_line(612, 72.5f, 782, 72.5f, branco(), 1.2f); });
-    img.preencher(divisor, hex(0x3b4590), 0.9f);
-    const float rec = tb::ROTULO_RECORDE.x - largura_texto(FONTE_JOGO, tb::TAMANHO_PLACAR, "RECORDE:") - 22;
-    const float pts = tb::ROTULO_PONTOS.x - largura_texto(FONTE_JOGO, tb::TAMANHO_PLACAR, "PONTOS:") - 22;
+    img.preenche(divisor, hex(0x3b4590), 0.9f);
+    const float rec = tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "RECORDE:") - 22;
+    const float pts = tb::ROTULO_PONTOS.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "PONTOS:") - 22;
     const Mascara estrela = mascara(img.l, img.h, [&] {
         std::vector<float> v;
         for (int i = 0; i < 10; ++i) {
@@ -374,41 +388,40 @@ Imagem fundo_tabuleiro() {
             v.push_back(rec + r * std::cos(a));
             v.push_back(tb::ROTULO_RECORDE.y + 16 + r * std::sin(a));
         }
-        poligono(v);
+        desenhaPoligono(v);
     });
-    img.somar(desfocar(estrela, 8), hex(0xffc83a), 0.6f);
-    img.preencher(estrela, hex(0xffc83a));
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
+    img.soma(desfoca(estrela, 8), hex(0xffc83a), 0.6f);
+    img.preenche(estrela, hex(0xffc83a));
     for (int i = 0; i < 4; ++i) {
         const float qx = pts - 10 + (i % 2) * 11, qy = tb::ROTULO_PONTOS.y + 6 + (i / 2) * 11;
-        img.preencher(retangulo_arredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f), estilo_pad(ordem[i]).cor);
+        img.preenche(retanguloArredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f), estiloPad(NA_TELA[i]).cor);
     }
 
     // A hint for the empty right side.
     const char* dicas[3] = {"Observe.", "Memorize.", "Repita."};
     for (int i = 0; i < 3; ++i)
-        letreiro(img, SERIFA_ITALICA, 34, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
+        pintaLetreiro(img, SERIFA_ITALICA, 34, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
                  [i](int, int) { return mistura(hex(0xc9ceff), hex(0x8d94d8), i / 2.0f); }, 1.2f, 0);
-    img.granular(0.012f, 7);
+    img.granula(0.012f, 7);
     return img;
 }
 
-Imagem tela_carregando() {
+Imagem telaCarregando() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 250, 31);
-    titulo(img, 400, 160, 78);
+    pintaTitulo(img, 400, 160, 78);
     // The groove the ball bar fills: balls land at x BOLA_X_INICIAL+1 .. BOLA_X_FINAL+16.
     const float x0 = tb::BOLA_X_INICIAL + 1 - 4.5f, x1 = tb::BOLA_X_FINAL + 16 + 4.5f;
     const float y0 = tb::BOLA_Y - 4.5f, y1 = tb::BOLA_Y + 16 + 4.5f;
-    const Mascara trilho = retangulo_arredondado(img.l, img.h, x0, y0, x1, y1, (y1 - y0) / 2);
-    const Mascara moldura = retangulo_arredondado(img.l, img.h, x0 - 3, y0 - 3, x1 + 3, y1 + 3, (y1 - y0) / 2 + 3);
-    img.somar(desfocar(moldura, 24), hex(0x4a90ff), 0.35f);
-    img.preencher(moldura, hex(0x3a4286));
-    img.sombrear(moldura, desfocar(moldura, 3), 5.0f);
-    img.preencher(trilho, hex(0x04050e));
-    img.sombrear(trilho, desfocar(trilho, 3), -5.0f);
-    letreiro(img, SERIFA_ITALICA, 32, 400, 350, ALLEGRO_ALIGN_CENTRE, "Carregando...",
+    const Mascara trilho = retanguloArredondado(img.l, img.h, x0, y0, x1, y1, (y1 - y0) / 2);
+    const Mascara moldura = retanguloArredondado(img.l, img.h, x0 - 3, y0 - 3, x1 + 3, y1 + 3, (y1 - y0) / 2 + 3);
+    img.soma(desfoca(moldura, 24), hex(0x4a90ff), 0.35f);
+    img.preenche(moldura, hex(0x3a4286));
+    img.sombreia(moldura, desfoca(moldura, 3), 5.0f);
+    img.preenche(trilho, hex(0x04050e));
+    img.sombreia(trilho, desfoca(trilho, 3), -5.0f);
+    pintaLetreiro(img, SERIFA_ITALICA, 32, 400, 350, ALLEGRO_ALIGN_CENTRE, "Carregando...",
              [](int, int) { return hex(0xdfe3ff); }, 1.5f, 0);
-    img.granular(0.012f, 9);
+    img.granula(0.012f, 9);
     return img;
 }
 
@@ -416,42 +429,41 @@ Imagem bola() {
     const int t = 16;
     Imagem img(t, t);
     const Mascara disco = mascara(t, t, [] { al_draw_filled_circle(8, 8, 7.6f, branco()); });
-    img.preencher(disco, [](int x, int y) {
+    img.preenche(disco, [](int x, int y) {
         const float d = std::hypot(x + 0.5f - 6.0f, y + 0.5f - 5.5f) / 10.0f;
         return mistura(hex(0xd8f6ff), mistura(hex(0x2cb8ff), hex(0x0b3f86), suave(0.5f, 1.0f, d)), suave(0.0f, 0.45f, d));
     });
-    const Mascara reflexo = desfocar(mascara(t, t, [] { al_draw_filled_ellipse(6.0f, 4.8f, 3.0f, 2.0f, branco()); }), 1);
-    img.somar(reflexo, Cor{1, 1, 1, 1}, 0.7f);
+    const Mascara reflexo = desfoca(mascara(t, t, [] { al_draw_filled_ellipse(6.0f, 4.8f, 3.0f, 2.0f, branco()); }), 1);
+    img.soma(reflexo, Cor{1, 1, 1, 1}, 0.7f);
     return img;
 }
 
-Imagem fim_de_jogo() {
+Imagem fimDeJogo() {
     const int l = 600, h = 200;
     Imagem img(l, h);
-    img.preencher(cheia(l, h), [&](int x, int y) {
+    img.preenche(cheia(l, h), [&](int x, int y) {
         const float d = std::hypot((x - l / 2.0f) / l, (y - h / 2.0f) / h);
         Cor c = mistura(hex(0x6a0b16), hex(0x14030a), suave(0.0f, 0.75f, d));
         const bool listra = ((x + y) / 14) % 2 == 0;
-        return listra ? escurecer(c, 0.08f) : c;
+        return listra ? escurece(c, 0.08f) : c;
     });
     const Mascara moldura = mascara(l, h, [&] { al_draw_rounded_rectangle(7, 7, l - 7, h - 7, 16, 16, branco(), 3); });
-    img.somar(desfocar(moldura, 10), hex(0xff3b3b), 0.6f);
-    img.preencher(moldura, hex(0xff7a6e));
+    img.soma(desfoca(moldura, 10), hex(0xff3b3b), 0.6f);
+    img.preenche(moldura, hex(0xff7a6e));
     float tamanho = 92;
-    while (largura_texto(SANS_NEGRITO, tamanho, "FIM DE JOGO") > l - 80) tamanho -= 1;
-    const float base = linha_base_centrada(SANS_NEGRITO, tamanho, 88);
-    letreiro(img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, "FIM DE JOGO",
+    while (larguraTexto(SANS_NEGRITO, tamanho, "FIM DE JOGO") > l - 80) tamanho -= 1;
+    const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, 88);
+    pintaLetreiro(img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, "FIM DE JOGO",
              [&](int, int y) { return mistura(hex(0xffffff), hex(0xff8f86), suave(base - tamanho * 0.7f, base, float(y))); },
              4, 0.7f);
     // The four shapes, dimmed: the sequence is over.
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
     for (int i = 0; i < 4; ++i) {
-        const EstiloPad e = estilo_pad(ordem[i]);
+        const EstiloPad e = estiloPad(NA_TELA[i]);
         const float cx = l / 2.0f + (i - 1.5f) * 46;
-        const Mascara f = mascara(l, h, [&] { desenhar_forma(e.forma, cx, 162, 24); });
-        img.preencher(f, escurecer(e.cor, 0.15f), 0.85f);
+        const Mascara f = mascara(l, h, [&] { desenhaForma(e.forma, cx, 162, 24); });
+        img.preenche(f, escurece(e.cor, 0.15f), 0.85f);
     }
-    img.granular(0.012f, 13);
+    img.granula(0.012f, 13);
     return img;
 }
 
@@ -460,9 +472,9 @@ struct Palavra {
     bool negrito;
 };
 
-Imagem tela_regras() {
+Imagem telaRegras() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 60, 41);
-    letreiro(img, SANS_NEGRITO, 50, 400, linha_base_centrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE, "Regras",
+    pintaLetreiro(img, SANS_NEGRITO, 50, 400, linhaBaseCentrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE, "Regras",
              [](int, int y) { return mistura(hex(0xffe27a), hex(0xf0a020), suave(30, 72, float(y))); }, 2.5f, 0.35f);
 
     const std::vector<std::pair<std::string, std::string>> itens = {
@@ -475,8 +487,7 @@ Imagem tela_regras() {
         {"Recorde:", "a melhor pontuação fica guardada entre partidas."},
         {"Voltar:", "sai da partida ou desta tela."},
     };
-    const float tamanho = 24, entrelinha = 31, x_texto = 96, x_fim = 760;
-    const int ordem[4] = {tb::VERDE, tb::VERMELHO, tb::AMARELO, tb::AZUL};
+    const float tamanho = 24, entrelinha = 31, xTexto = 96, xFim = 760;
     float y = 118;
     Mascara negrito(img.l, img.h), normal(img.l, img.h), marcas(img.l, img.h);
     for (size_t i = 0; i < itens.size(); ++i) {
@@ -488,25 +499,25 @@ Imagem tela_regras() {
             palavras.push_back({resto.substr(a, b - a), false});
             a = b + 1;
         }
-        const EstiloPad e = estilo_pad(ordem[i % 4]);
+        const EstiloPad e = estiloPad(NA_TELA[i % 4]);
         const float base0 = y;
-        const Mascara forma = mascara(img.l, img.h, [&] { desenhar_forma(e.forma, 70, base0 - 9, 21); });
-        img.preencher(deslocar(desfocar(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
-        img.preencher(forma, e.cor);
-        img.sombrear(forma, desfocar(forma, 1.5f), 3.0f);
+        const Mascara forma = mascara(img.l, img.h, [&] { desenhaForma(e.forma, 70, base0 - 9, 21); });
+        img.preenche(desloca(desfoca(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
+        img.preenche(forma, e.cor);
+        img.sombreia(forma, desfoca(forma, 1.5f), 3.0f);
 
-        float x = x_texto;
-        const float espaco = largura_texto(SANS, tamanho, " ");
+        float x = xTexto;
+        const float espaco = larguraTexto(SANS, tamanho, " ");
         for (const Palavra& p : palavras) {
             const char* f = p.negrito ? SANS_NEGRITO : SANS;
-            const float w = largura_texto(f, tamanho, p.texto);
-            if (x > x_texto && x + w > x_fim) {
-                x = x_texto;
+            const float w = larguraTexto(f, tamanho, p.texto);
+            if (x > xTexto && x + w > xFim) {
+                x = xTexto;
                 y += entrelinha;
             }
-            const float topo = topo_para_base(f, tamanho, y);
+            const float topo = topoParaBase(f, tamanho, y);
             Mascara& alvo = p.negrito ? negrito : normal;
-            const Mascara m = mascara(img.l, img.h, [&] { escrever(f, tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
+            const Mascara m = mascara(img.l, img.h, [&] { escreve(f, tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
             for (size_t k = 0; k < alvo.v.size(); ++k) alvo.v[k] = std::max(alvo.v[k], m.v[k]);
             x += w + espaco;
         }
@@ -514,10 +525,10 @@ Imagem tela_regras() {
     }
     Mascara tudo = negrito;
     for (size_t k = 0; k < tudo.v.size(); ++k) tudo.v[k] = std::max(tudo.v[k], normal.v[k]);
-    img.preencher(deslocar(desfocar(tudo, 1.5f), 0.6f, 1.2f), Cor{0, 0, 0, 1}, 0.8f);
-    img.preencher(normal, hex(0xeef0ff));
-    img.preencher(negrito, hex(0xffd66b));
-    img.granular(0.012f, 17);
+    img.preenche(desloca(desfoca(tudo, 1.5f), 0.6f, 1.2f), Cor{0, 0, 0, 1}, 0.8f);
+    img.preenche(normal, hex(0xeef0ff));
+    img.preenche(negrito, hex(0xffd66b));
+    img.granula(0.012f, 17);
     return img;
 }
 
@@ -525,10 +536,10 @@ Imagem tela_regras() {
 // at 64 px it is exactly the window's icon.
 Imagem icone(int t = 64) {
     Imagem img(t, t);
-    const Mascara fundo = retangulo_arredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
-    img.preencher(fundo, hex(0x10143a));
+    const Mascara fundo = retanguloArredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
+    img.preenche(fundo, hex(0x10143a));
     const int margem = t / 16, vao = t / 32, lado = (t - 2 * margem - vao) / 2;
-    quatro_pads(img, float(margem), float(margem), lado, lado, vao, -1);
+    pintaQuatroPads(img, float(margem), float(margem), lado, lado, vao, -1);
     return img;
 }
 
@@ -536,23 +547,23 @@ Imagem icone(int t = 64) {
 
 int falhas = 0;
 
-void salvar(const Imagem& img, const fs::path& pasta, const char* nome) {
+void salva(const Imagem& img, const fs::path& pasta, const char* nome) {
     const fs::path caminho = pasta / nome;
-    if (!img.salvar(caminho.string())) {
+    if (!img.salva(caminho.string())) {
         std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
         ++falhas;
     }
 }
 
-void salvar(const sons::Onda& onda, const fs::path& pasta, const char* nome) {
+void salva(const sons::Onda& onda, const fs::path& pasta, const char* nome) {
     const fs::path caminho = pasta / nome;
-    if (!sons::gravar_wav(caminho.string(), onda)) {
+    if (!sons::gravaWav(caminho.string(), onda)) {
         std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
         ++falhas;
     }
 }
 
-void copiar(const fs::path& de, const fs::path& para) {
+void copia(const fs::path& de, const fs::path& para) {
     std::error_code erro;
     fs::copy_file(de, para, fs::copy_options::overwrite_existing, erro);
     if (erro) {
@@ -573,7 +584,7 @@ int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
         const fs::path sub = pasta / (lado + "x" + lado) / "apps";
         std::error_code erro;
         fs::create_directories(sub, erro);
-        salvar(icone(t), sub, "cromavel.png");
+        salva(icone(t), sub, "cromavel.png");
     }
     return falhas ? 1 : 0;
 }
@@ -605,31 +616,30 @@ int main(int argc, char** argv) {
         }
     }
 
-    salvar(icone(), pasta, tb::arquivo::ICONE);
-    salvar(fundo_menu(), pasta, tb::arquivo::FUNDO_MENU);
-    salvar(botao(tb::NOVO_JOGO, "Novo Jogo", AZULADO, 22), pasta, tb::NOVO_JOGO.imagem);
-    salvar(botao(tb::REGRAS, "Regras", AZULADO, 22), pasta, tb::REGRAS.imagem);
-    salvar(botao(tb::SAIR, "Sair", AZULADO, 22), pasta, tb::SAIR.imagem);
-    salvar(botao(tb::REINICIAR_RECORDE, "Reiniciar Recorde", ARDOSIA, 16), pasta, tb::REINICIAR_RECORDE.imagem);
-    salvar(botao(tb::DIFICULDADES[0].botao, "Fácil", FACIL, 22), pasta, tb::DIFICULDADES[0].botao.imagem);
-    salvar(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta, tb::DIFICULDADES[1].botao.imagem);
-    salvar(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta, tb::DIFICULDADES[2].botao.imagem);
-    salvar(botao(tb::VOLTAR, "Voltar", AZULADO, 24), pasta, tb::VOLTAR.imagem);
-    for (const auto& p : tb::PADS) salvar(pad(133, 125, estilo_pad(p.cor)), pasta, p.imagem);
-    salvar(claro(133, 125), pasta, tb::arquivo::CLARO);
-    salvar(fundo_tabuleiro(), pasta, tb::arquivo::FUNDO_TABULEIRO);
-    salvar(tela_carregando(), pasta, tb::arquivo::LOADING);
-    salvar(bola(), pasta, tb::arquivo::LOADING_BOLA);
-    salvar(fim_de_jogo(), pasta, tb::arquivo::GAMEOVER);
-    salvar(tela_regras(), pasta, tb::arquivo::FUNDO_REGRAS);
+    salva(icone(), pasta, tb::arquivo::ICONE);
+    salva(fundoMenu(), pasta, tb::arquivo::FUNDO_MENU);
+    salva(botao(tb::NOVO_JOGO, "Novo Jogo", AZULADO, 22), pasta, tb::NOVO_JOGO.imagem);
+    salva(botao(tb::REGRAS, "Regras", AZULADO, 22), pasta, tb::REGRAS.imagem);
+    salva(botao(tb::SAIR, "Sair", AZULADO, 22), pasta, tb::SAIR.imagem);
+    salva(botao(tb::REINICIAR_RECORDE, "Reiniciar Recorde", ARDOSIA, 16), pasta, tb::REINICIAR_RECORDE.imagem);
+    salva(botao(tb::DIFICULDADES[0].botao, "Fácil", FACIL, 22), pasta, tb::DIFICULDADES[0].botao.imagem);
+    salva(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta, tb::DIFICULDADES[1].botao.imagem);
+    salva(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta, tb::DIFICULDADES[2].botao.imagem);
+    salva(botao(tb::VOLTAR, "Voltar", AZULADO, 24), pasta, tb::VOLTAR.imagem);
+    for (const auto& p : tb::PADS) salva(pad(p.alvo.largura(), p.alvo.altura(), estiloPad(p.cor)), pasta, p.imagem);
+    salva(claro(LARGURA_PAD, ALTURA_PAD), pasta, tb::arquivo::CLARO);
+    salva(fundoTabuleiro(), pasta, tb::arquivo::FUNDO_TABULEIRO);
+    salva(telaCarregando(), pasta, tb::arquivo::LOADING);
+    salva(bola(), pasta, tb::arquivo::LOADING_BOLA);
+    salva(fimDeJogo(), pasta, tb::arquivo::GAMEOVER);
+    salva(telaRegras(), pasta, tb::arquivo::FUNDO_REGRAS);
 
-    const float tons[4] = {209, 252, 415, 310};  // indexed by tb::Cor
-    for (const auto& p : tb::PADS) salvar(sons::tom_pad(tons[p.cor]), pasta, p.som);
-    salvar(sons::zumbido_fim(), pasta, tb::arquivo::SOM_GAMEOVER);
-    salvar(sons::tique(), pasta, tb::arquivo::SOM_CONTAGEM);
-    salvar(sons::musica(), pasta, tb::arquivo::MUSICA);
+    for (const auto& p : tb::PADS) salva(sons::tomPad(p.tom), pasta, p.som);
+    salva(sons::zumbidoFim(tb::TOM_GAMEOVER), pasta, tb::arquivo::SOM_GAMEOVER);
+    salva(sons::tique(), pasta, tb::arquivo::SOM_CONTAGEM);
+    salva(sons::musica(), pasta, tb::arquivo::MUSICA);
 
-    copiar(FONTE_DO_JOGO, pasta / tb::arquivo::FONTE);
-    copiar(LICENCA_DA_FONTE, pasta / "fonts/LICENSE");
+    copia(FONTE_DO_JOGO, pasta / tb::arquivo::FONTE);
+    copia(LICENCA_DA_FONTE, pasta / "fonts/LICENSE");
     return falhas ? 1 : 0;
 }

@@ -24,8 +24,8 @@ Cor mistura(Cor de, Cor para, float t) {
             de.a + (para.a - de.a) * t};
 }
 
-Cor clarear(Cor c, float t) { return mistura(c, {1, 1, 1, c.a}, t); }
-Cor escurecer(Cor c, float t) { return mistura(c, {0, 0, 0, c.a}, t); }
+Cor clareia(Cor c, float t) { return mistura(c, {1, 1, 1, c.a}, t); }
+Cor escurece(Cor c, float t) { return mistura(c, {0, 0, 0, c.a}, t); }
 
 namespace {
 
@@ -44,7 +44,7 @@ ALLEGRO_FONT* fonte(const char* arquivo, float tamanho) {
     return f;
 }
 
-void transformacao_escalada() {
+void usaTransformacaoEscalada() {
     ALLEGRO_TRANSFORM t;
     al_identity_transform(&t);
     al_scale_transform(&t, ESCALA, ESCALA);
@@ -52,7 +52,7 @@ void transformacao_escalada() {
 }
 
 // Three box passes approximate a Gaussian; `k` is the box half-width.
-void caixa(std::vector<float>& v, int l, int h, int k, bool horizontal) {
+void desfocaEmCaixa(std::vector<float>& v, int l, int h, int k, bool horizontal) {
     std::vector<float> linha;
     const int n = horizontal ? l : h, linhas = horizontal ? h : l;
     linha.resize(n);
@@ -84,7 +84,7 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
     }
     al_set_target_bitmap(grande);
     al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-    transformacao_escalada();
+    usaTransformacaoEscalada();
     desenho();
 
     Mascara m(l, h);
@@ -104,32 +104,32 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
     return m;
 }
 
-void escrever(const char* arquivo_fonte, float tamanho, float x, float y, int alinhamento,
+void escreve(const char* arquivoFonte, float tamanho, float x, float y, int alinhamento,
               const std::string& texto) {
     // Glyphs are bitmaps: scaling them would blur, so draw them at full size.
     ALLEGRO_TRANSFORM t;
     al_identity_transform(&t);
     al_use_transform(&t);
-    al_draw_text(fonte(arquivo_fonte, tamanho), al_map_rgb(255, 255, 255), x * ESCALA, y * ESCALA, alinhamento,
+    al_draw_text(fonte(arquivoFonte, tamanho), al_map_rgb(255, 255, 255), x * ESCALA, y * ESCALA, alinhamento,
                  texto.c_str());
-    transformacao_escalada();
+    usaTransformacaoEscalada();
 }
 
-float topo_para_base(const char* arquivo_fonte, float tamanho, float base) {
-    return base - al_get_font_ascent(fonte(arquivo_fonte, tamanho)) / float(ESCALA);
+float topoParaBase(const char* arquivoFonte, float tamanho, float base) {
+    return base - al_get_font_ascent(fonte(arquivoFonte, tamanho)) / float(ESCALA);
 }
 
-float linha_base_centrada(const char* arquivo_fonte, float tamanho, float cy) {
+float linhaBaseCentrada(const char* arquivoFonte, float tamanho, float cy) {
     int bx, by, bw, bh;
-    al_get_text_dimensions(fonte(arquivo_fonte, tamanho), "H", &bx, &by, &bw, &bh);
+    al_get_text_dimensions(fonte(arquivoFonte, tamanho), "H", &bx, &by, &bw, &bh);
     return cy + bh / 2.0f / ESCALA;
 }
 
-float largura_texto(const char* arquivo_fonte, float tamanho, const std::string& texto) {
-    return al_get_text_width(fonte(arquivo_fonte, tamanho), texto.c_str()) / float(ESCALA);
+float larguraTexto(const char* arquivoFonte, float tamanho, const std::string& texto) {
+    return al_get_text_width(fonte(arquivoFonte, tamanho), texto.c_str()) / float(ESCALA);
 }
 
-void poligono(const std::vector<float>& xy) {
+void desenhaPoligono(const std::vector<float>& xy) {
     // A fan from the centroid: right for any shape seen whole from its
     // centre (triangles, diamonds, stars), whatever the vertex order.
     const int n = int(xy.size() / 2);
@@ -144,17 +144,17 @@ void poligono(const std::vector<float>& xy) {
     }
 }
 
-Mascara desfocar(const Mascara& m, float raio) {
+Mascara desfoca(const Mascara& m, float raio) {
     Mascara r = m;
     const int k = std::max(1, int(std::lround(raio / 2)));
     for (int passo = 0; passo < 3; ++passo) {
-        caixa(r.v, r.l, r.h, k, true);
-        caixa(r.v, r.l, r.h, k, false);
+        desfocaEmCaixa(r.v, r.l, r.h, k, true);
+        desfocaEmCaixa(r.v, r.l, r.h, k, false);
     }
     return r;
 }
 
-Mascara deslocar(const Mascara& m, float dx, float dy) {
+Mascara desloca(const Mascara& m, float dx, float dy) {
     Mascara r(m.l, m.h);
     const int ix = int(std::floor(dx)), iy = int(std::floor(dy));
     const float fx = dx - ix, fy = dy - iy;
@@ -185,9 +185,9 @@ float luz(const Mascara& relevo, int x, int y) {
     return -(gx * -0.7071f + gy * -0.7071f);
 }
 
-Imagem::Imagem(int l_, int h_) : l(l_), h(h_), p(size_t(l_) * h_, Cor{0, 0, 0, 0}) {}
+Imagem::Imagem(int largura, int altura) : l(largura), h(altura), p(size_t(largura) * altura, Cor{0, 0, 0, 0}) {}
 
-void Imagem::preencher(const Mascara& m, const std::function<Cor(int, int)>& cor, float opacidade) {
+void Imagem::preenche(const Mascara& m, const std::function<Cor(int, int)>& cor, float opacidade) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < l; ++x) {
             const float c = m.em(x, y) * opacidade;
@@ -199,11 +199,11 @@ void Imagem::preencher(const Mascara& m, const std::function<Cor(int, int)>& cor
         }
 }
 
-void Imagem::preencher(const Mascara& m, Cor cor, float opacidade) {
-    preencher(m, [cor](int, int) { return cor; }, opacidade);
+void Imagem::preenche(const Mascara& m, Cor cor, float opacidade) {
+    preenche(m, [cor](int, int) { return cor; }, opacidade);
 }
 
-void Imagem::somar(const Mascara& m, Cor cor, float forca) {
+void Imagem::soma(const Mascara& m, Cor cor, float forca) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < l; ++x) {
             const float c = m.em(x, y) * forca * cor.a;
@@ -216,7 +216,7 @@ void Imagem::somar(const Mascara& m, Cor cor, float forca) {
         }
 }
 
-void Imagem::sombrear(const Mascara& onde, const Mascara& relevo, float forca) {
+void Imagem::sombreia(const Mascara& onde, const Mascara& relevo, float forca) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < l; ++x) {
             const float c = onde.em(x, y);
@@ -255,7 +255,7 @@ float ruido(int x, int y, unsigned semente) {
     return (v & 0xffffff) / float(0x1000000);
 }
 
-void Imagem::granular(float forca, unsigned semente) {
+void Imagem::granula(float forca, unsigned semente) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < l; ++x) {
             Cor& d = p[size_t(y) * l + x];
@@ -266,7 +266,7 @@ void Imagem::granular(float forca, unsigned semente) {
         }
 }
 
-bool Imagem::salvar(const std::string& caminho) const {
+bool Imagem::salva(const std::string& caminho) const {
     const bool jpeg = caminho.size() > 4 && caminho.compare(caminho.size() - 4, 4, ".jpg") == 0;
     ALLEGRO_BITMAP* anterior = al_get_target_bitmap();
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);

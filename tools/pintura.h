@@ -18,15 +18,15 @@ struct Cor {
 };
 Cor hex(unsigned rgb, float a = 1.0f);
 Cor mistura(Cor de, Cor para, float t);
-Cor clarear(Cor c, float t);  // towards white
-Cor escurecer(Cor c, float t);  // towards black
+Cor clareia(Cor c, float t);  // towards white
+Cor escurece(Cor c, float t);  // towards black
 
 // Coverage, 0..1, one value per picture pixel.
 struct Mascara {
     int l = 0, h = 0;
     std::vector<float> v;
     Mascara() = default;
-    Mascara(int l_, int h_) : l(l_), h(h_), v(size_t(l_) * h_, 0.0f) {}
+    Mascara(int largura, int altura) : l(largura), h(altura), v(size_t(largura) * altura, 0.0f) {}
     float em(int x, int y) const { return (x < 0 || y < 0 || x >= l || y >= h) ? 0.0f : v[size_t(y) * l + x]; }
     float& ref(int x, int y) { return v[size_t(y) * l + x]; }
 };
@@ -36,17 +36,17 @@ struct Mascara {
 Mascara mascara(int l, int h, const std::function<void()>& desenho);
 
 // For use inside mascara(): any opaque colour marks coverage.
-void escrever(const char* arquivo_fonte, float tamanho, float x, float y, int alinhamento, const std::string& texto);
+void escreve(const char* arquivoFonte, float tamanho, float x, float y, int alinhamento, const std::string& texto);
 // Baseline such that capital letters sit centred on cy.
-float linha_base_centrada(const char* arquivo_fonte, float tamanho, float cy);
+float linhaBaseCentrada(const char* arquivoFonte, float tamanho, float cy);
 // Top-of-line y for al_draw_text given a baseline.
-float topo_para_base(const char* arquivo_fonte, float tamanho, float base);
-float largura_texto(const char* arquivo_fonte, float tamanho, const std::string& texto);
+float topoParaBase(const char* arquivoFonte, float tamanho, float base);
+float larguraTexto(const char* arquivoFonte, float tamanho, const std::string& texto);
 // Filled polygon, star-shaped about its centroid (x, y pairs).
-void poligono(const std::vector<float>& xy);
+void desenhaPoligono(const std::vector<float>& xy);
 
-Mascara desfocar(const Mascara& m, float raio);
-Mascara deslocar(const Mascara& m, float dx, float dy);
+Mascara desfoca(const Mascara& m, float raio);
+Mascara desloca(const Mascara& m, float dx, float dy);
 Mascara menos(const Mascara& a, const Mascara& b);  // a without b
 Mascara vezes(const Mascara& a, const Mascara& b);
 
@@ -58,19 +58,19 @@ float luz(const Mascara& relevo, int x, int y);
 struct Imagem {
     int l, h;
     std::vector<Cor> p;
-    Imagem(int l_, int h_);
+    Imagem(int largura, int altura);
 
     // Paints the colour function through the mask's coverage.
-    void preencher(const Mascara& m, const std::function<Cor(int x, int y)>& cor, float opacidade = 1.0f);
-    void preencher(const Mascara& m, Cor cor, float opacidade = 1.0f);
+    void preenche(const Mascara& m, const std::function<Cor(int x, int y)>& cor, float opacidade = 1.0f);
+    void preenche(const Mascara& m, Cor cor, float opacidade = 1.0f);
     // Adds light (for glows): only where `m` covers.
-    void somar(const Mascara& m, Cor cor, float forca = 1.0f);
+    void soma(const Mascara& m, Cor cor, float forca = 1.0f);
     // Shades with luz(relevo): brightens towards white, darkens towards black.
-    void sombrear(const Mascara& onde, const Mascara& relevo, float forca);
+    void sombreia(const Mascara& onde, const Mascara& relevo, float forca);
     void sobre(const Imagem& outra, int dx, int dy, float opacidade = 1.0f);
     // Faint noise so smooth gradients do not band in JPEG.
-    void granular(float forca, unsigned semente);
-    bool salvar(const std::string& caminho) const;
+    void granula(float forca, unsigned semente);
+    bool salva(const std::string& caminho) const;
 };
 
 // Unit square wave of pseudo-random values, stable across runs.

@@ -19,7 +19,7 @@ float rampa(double x) {
     return float(0.5 - 0.5 * std::cos(PI * x));
 }
 
-void normalizar(Onda& o, float alvo) {
+void normaliza(Onda& o, float alvo) {
     const float p = pico(o);
     if (p > 0)
         for (float& v : o) v *= alvo / p;
@@ -44,10 +44,10 @@ const Timbre BAIXO = {{{1, 1.0f, 0}, {2, 0.4f, 0.4f}, {3, 0.15f, 0.2f}}, 0.01f, 
 const Timbre SINO = {{{1, 1.0f, 0}, {3, 0.1f, 0.1f}}, 0.004f, 0.25f, 0.05f};
 
 // Adds one note; it is cut short (with its release) rather than run past the end.
-void tocar(Onda& o, double inicio_s, double duracao_s, float freq, const Timbre& t, float ganho) {
-    const size_t ini = size_t(inicio_s * TAXA);
+void toca(Onda& o, double inicio, double duracao, float freq, const Timbre& t, float ganho) {
+    const size_t ini = size_t(inicio * TAXA);
     if (ini >= o.size()) return;
-    const size_t total = std::min(size_t((duracao_s + t.soltura) * TAXA), o.size() - ini);
+    const size_t total = std::min(size_t((duracao + t.soltura) * TAXA), o.size() - ini);
     const double soltura = t.soltura * TAXA;
     for (size_t i = 0; i < total; ++i) {
         const double s = double(i) / TAXA;
@@ -60,8 +60,8 @@ void tocar(Onda& o, double inicio_s, double duracao_s, float freq, const Timbre&
 }
 
 // A short bright noise on the off-beats keeps the music moving.
-void chimbal(Onda& o, double inicio_s, float ganho) {
-    const size_t ini = size_t(inicio_s * TAXA), total = std::min(size_t(0.04 * TAXA), o.size() - ini);
+void tocaChimbal(Onda& o, double inicio, float ganho) {
+    const size_t ini = size_t(inicio * TAXA), total = std::min(size_t(0.04 * TAXA), o.size() - ini);
     uint32_t estado = 12345u + uint32_t(ini);
     float antes = 0, antes2 = 0;
     for (size_t i = 0; i < total; ++i) {
@@ -87,7 +87,7 @@ float pico(const Onda& o) {
 // stays plain to the ear and to a crossing count.
 // 0.28 s: over before the hard pace (0.3 s lit) releases the sample, so a
 // press never cuts a tone short with a click.
-Onda tom_pad(float f) {
+Onda tomPad(float f) {
     const size_t n = size_t(0.28 * TAXA);
     Onda o(n);
     for (size_t i = 0; i < n; ++i) {
@@ -99,12 +99,12 @@ Onda tom_pad(float f) {
         o[i] = float(v * corpo * rampa(t / 0.012) * rampa((n - 1 - i) / (0.08 * TAXA)));
     }
     // Green plays at gain 2: 0.42 keeps even that under full scale.
-    normalizar(o, 0.42f);
+    normaliza(o, 0.42f);
     return o;
 }
 
 // A soft-edged sawtooth (harmonics rolled off) with a slightly detuned twin.
-Onda zumbido_fim() {
+Onda zumbidoFim(float f) {
     const size_t n = size_t(1.6 * TAXA);
     Onda o(n);
     for (size_t i = 0; i < n; ++i) {
@@ -112,11 +112,11 @@ Onda zumbido_fim() {
         double v = 0;
         for (int k = 1; k <= 24; ++k) {
             const double a = std::exp(-(k - 1) / 6.0) / k;
-            v += a * (std::sin(2 * PI * 42.0 * k * t) + 0.5 * std::sin(2 * PI * 41.6 * k * t));
+            v += a * (std::sin(2 * PI * f * k * t) + 0.5 * std::sin(2 * PI * (f - 0.4) * k * t));
         }
         o[i] = float(v * rampa(t / 0.04) * rampa((n - 1 - i) / (0.45 * TAXA)));
     }
-    normalizar(o, 0.7f);
+    normaliza(o, 0.7f);
     return o;
 }
 
@@ -129,7 +129,7 @@ Onda tique() {
                          0.5 * std::sin(2 * PI * 2640 * t) * std::exp(-t / 0.006);
         o[i] = float(v * rampa(t / 0.0015) * rampa((n - 1 - i) / (0.01 * TAXA)));
     }
-    normalizar(o, 0.5f);
+    normaliza(o, 0.5f);
     return o;
 }
 
@@ -154,22 +154,22 @@ Onda musica() {
         {73, 24, 1},   {76, 25, .5},   {73, 25.5, .5}, {71, 26, 1},  {69, 27, 1},                  // A
         {66, 28, 1},   {69, 29, 1},    {71, 30, 1},   {66, 31.5, .5},                              // B7
     };
-    for (const Nota& n : melodia) tocar(o, n.inicio * BATIDA, n.duracao * BATIDA * 0.9, midi(n.midi), MARTELO, 0.3f);
+    for (const Nota& n : melodia) toca(o, n.inicio * BATIDA, n.duracao * BATIDA * 0.9, midi(n.midi), MARTELO, 0.3f);
 
     const int raizes[8] = {40, 37, 45, 47, 40, 44, 45, 47};
     for (int c = 0; c < 8; ++c) {
         const double b = c * 4;
         const int r = raizes[c];
         if (c < 7) {
-            tocar(o, b * BATIDA, 1.4 * BATIDA, midi(r), BAIXO, 0.34f);
-            tocar(o, (b + 1.5) * BATIDA, 0.45 * BATIDA, midi(r), BAIXO, 0.3f);
-            tocar(o, (b + 2) * BATIDA, 0.9 * BATIDA, midi(r + 7), BAIXO, 0.3f);
-            tocar(o, (b + 3) * BATIDA, 0.9 * BATIDA, midi(r), BAIXO, 0.3f);
+            toca(o, b * BATIDA, 1.4 * BATIDA, midi(r), BAIXO, 0.34f);
+            toca(o, (b + 1.5) * BATIDA, 0.45 * BATIDA, midi(r), BAIXO, 0.3f);
+            toca(o, (b + 2) * BATIDA, 0.9 * BATIDA, midi(r + 7), BAIXO, 0.3f);
+            toca(o, (b + 3) * BATIDA, 0.9 * BATIDA, midi(r), BAIXO, 0.3f);
         } else {
             // The last bar thins out to leave room for the pick-up note.
-            tocar(o, b * BATIDA, 1.4 * BATIDA, midi(r), BAIXO, 0.34f);
-            tocar(o, (b + 1.5) * BATIDA, 0.45 * BATIDA, midi(r), BAIXO, 0.3f);
-            tocar(o, (b + 2) * BATIDA, 0.9 * BATIDA, midi(r - 5), BAIXO, 0.3f);
+            toca(o, b * BATIDA, 1.4 * BATIDA, midi(r), BAIXO, 0.34f);
+            toca(o, (b + 1.5) * BATIDA, 0.45 * BATIDA, midi(r), BAIXO, 0.3f);
+            toca(o, (b + 2) * BATIDA, 0.9 * BATIDA, midi(r - 5), BAIXO, 0.3f);
         }
     }
 
@@ -180,15 +180,15 @@ Onda musica() {
         for (int k = 0; k < 8; ++k) {
             if (c == 7 && k >= 6) break;
             const double b = c * 4 + k * 0.5;
-            tocar(o, b * BATIDA, 0.4 * BATIDA, midi(acordes[c][desenho[k]]), SINO, 0.1f);
-            if (k % 2) chimbal(o, b * BATIDA, 0.2f);
+            toca(o, b * BATIDA, 0.4 * BATIDA, midi(acordes[c][desenho[k]]), SINO, 0.1f);
+            if (k % 2) tocaChimbal(o, b * BATIDA, 0.2f);
         }
 
-    normalizar(o, 0.45f);
+    normaliza(o, 0.45f);
     return o;
 }
 
-bool gravar_wav(const std::string& caminho, const Onda& onda) {
+bool gravaWav(const std::string& caminho, const Onda& onda) {
     FILE* f = std::fopen(caminho.c_str(), "wb");
     if (!f) return false;
     auto u32 = [f](uint32_t v) {

@@ -11,12 +11,13 @@ namespace sons {
 constexpr int TAXA = 44100;
 using Onda = std::vector<float>;
 
-Onda tom_pad(float frequencia);
-Onda zumbido_fim();
+Onda tomPad(float frequencia);
+// A low buzz at `frequencia` Hz, with a twin 0.4 Hz below beating against it.
+Onda zumbidoFim(float frequencia);
 Onda tique();
 Onda musica();
 
-bool gravar_wav(const std::string& caminho, const Onda& onda);
+bool gravaWav(const std::string& caminho, const Onda& onda);
 float pico(const Onda& onda);
 
 }  // namespace sons

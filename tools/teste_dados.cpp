@@ -1,23 +1,23 @@
 // Checks the generated data against how the game uses it: every file is
 // there and loads with Allegro, buttons are solid where they take clicks,
-// the light shows on every pad, and sounds neither clip nor click.
+// the light shows on every pad, and sounds neither clip nor click; and the
+// generator, run again over a game folder, leaves the record alone.
 //
-//   teste_dados DIR                 checks the game's working directory DIR
-//   teste_dados --recorde GERADOR   runs GERADOR over a folder that already
-//                                   holds a record, which must survive
-//
-// Headless: memory bitmaps only, no display and no sound device.
+// Reads the game's working directory PASTA_JOGO and runs the generator
+// GERADOR (both set by the build). Headless: memory bitmaps only, no
+// display and no sound device.
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_ttf.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,20 +31,20 @@
 namespace tb = tabuleiro;
 namespace fs = std::filesystem;
 
+// How a failing case names its button or pad: by its picture.
+namespace tabuleiro {
+void PrintTo(const Botao& b, std::ostream* os) { *os << b.imagem; }
+void PrintTo(const Pad& p, std::ostream* os) { *os << p.imagem; }
+}  // namespace tabuleiro
+
 namespace {
 
-int aprovados = 0, reprovados = 0;
-
-void confere(bool ok, const std::string& o_que) {
-    std::printf("%s %s\n", ok ? "ok    " : "FAILED", o_que.c_str());
-    ++(ok ? aprovados : reprovados);
-}
-
-template <typename... T>
-std::string fmt(const char* f, T... v) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, v...);
-    return buf;
+// A test name from a data file's path: "images/novoJogo.png" -> "novoJogo_png".
+std::string nomeDeTeste(const std::string& caminho) {
+    std::string nome = fs::path(caminho).filename().string();
+    for (char& c : nome)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return nome;
 }
 
 // ---- Pictures ---------------------------------------------------------
@@ -61,7 +61,7 @@ struct Figura {
     Pixel em(int x, int y) const { return p[size_t(y) * l + x]; }
 };
 
-Figura carregar(const std::string& caminho) {
+Figura carrega(const std::string& caminho) {
     Figura f;
     ALLEGRO_BITMAP* b = al_load_bitmap(caminho.c_str());
     if (!b) return f;
@@ -82,7 +82,7 @@ Figura carregar(const std::string& caminho) {
 float luma(const Pixel& p) { return 0.299f * p.r + 0.587f * p.g + 0.114f * p.b; }
 
 // `cima` drawn over `r` with its top-left at (x, y), blended as the game does.
-void compor_em(Figura& r, const Figura& cima, int x, int y) {
+void compoeEm(Figura& r, const Figura& cima, int x, int y) {
     for (int j = 0; j < cima.h; ++j)
         for (int i = 0; i < cima.l; ++i) {
             if (x + i >= r.l || y + j >= r.h) continue;
@@ -92,13 +92,13 @@ void compor_em(Figura& r, const Figura& cima, int x, int y) {
         }
 }
 
-Figura compor(Figura baixo, const Figura& cima, int x, int y) {
-    compor_em(baixo, cima, x, y);
+Figura compoe(Figura baixo, const Figura& cima, int x, int y) {
+    compoeEm(baixo, cima, x, y);
     return baixo;
 }
 
 struct Media {
-    float r = 0, g = 0, b = 0, luma = 0, luma_max = 0;
+    float r = 0, g = 0, b = 0, luma = 0, lumaMaxima = 0;
 };
 
 // Over the window rectangle [x0, x1] x [y0, y1], inclusive.
@@ -112,7 +112,7 @@ Media media(const Figura& f, int x0, int y0, int x1, int y1) {
             m.g += p.g;
             m.b += p.b;
             m.luma += luma(p);
-            m.luma_max = std::max(m.luma_max, luma(p));
+            m.lumaMaxima = std::max(m.lumaMaxima, luma(p));
             ++n;
         }
     m.r /= n;
@@ -122,109 +122,161 @@ Media media(const Figura& f, int x0, int y0, int x1, int y1) {
     return m;
 }
 
-std::string nome_imagem(const char* caminho) { return fs::path(caminho).filename().string(); }
+// ---- Every file -------------------------------------------------------
 
-void arquivos_existem_e_carregam() {
-    std::vector<std::string> todos(std::begin(tb::TODOS_OS_ARQUIVOS), std::end(tb::TODOS_OS_ARQUIVOS));
-    confere(todos.size() == 28, fmt("the game lists 28 data files (it lists %zu)", todos.size()));
-    for (const std::string& a : todos) {
-        std::error_code e;
-        const bool existe = fs::is_regular_file(a, e) && fs::file_size(a, e) > 0;
-        confere(existe, a + " exists and is not empty");
-        if (!existe) continue;
-        const std::string ext = fs::path(a).extension().string();
-        bool carregou = false;
-        if (ext == ".png" || ext == ".jpg") {
-            ALLEGRO_BITMAP* b = al_load_bitmap(a.c_str());
-            carregou = b != nullptr;
-            al_destroy_bitmap(b);
-        } else if (ext == ".wav") {
-            ALLEGRO_SAMPLE* s = al_load_sample(a.c_str());
-            carregou = s != nullptr;
-            if (s) al_destroy_sample(s);
-        } else if (ext == ".ttf") {
-            ALLEGRO_FONT* f = al_load_ttf_font(a.c_str(), tb::TAMANHO_PLACAR, 0);
-            carregou = f && al_get_text_width(f, "Fácil 0123456789") > 0;
-            if (f) al_destroy_font(f);
-        }
-        confere(carregou, a + " loads with Allegro");
+TEST(Arquivos, OJogoListaVinteEOito) { EXPECT_EQ(std::size(tb::TODOS_OS_ARQUIVOS), 28u); }
+
+// Loads the file as the game does; false when Allegro cannot.
+bool carregaComoOJogo(const std::string& a) {
+    const std::string ext = fs::path(a).extension().string();
+    if (ext == ".png" || ext == ".jpg") {
+        ALLEGRO_BITMAP* b = al_load_bitmap(a.c_str());
+        al_destroy_bitmap(b);
+        return b != nullptr;
     }
-    std::ifstream licenca("fonts/LICENSE");
-    const std::string texto((std::istreambuf_iterator<char>(licenca)), std::istreambuf_iterator<char>());
-    std::string minusculo = texto;
-    std::transform(minusculo.begin(), minusculo.end(), minusculo.begin(), [](unsigned char c) { return std::tolower(c); });
-    confere(minusculo.find("liberation") != std::string::npos, "fonts/LICENSE is the Liberation fonts' licence");
-    confere(fs::is_directory("recordes"), "recordes/ exists for the record file");
+    if (ext == ".wav") {
+        ALLEGRO_SAMPLE* s = al_load_sample(a.c_str());
+        if (s) al_destroy_sample(s);
+        return s != nullptr;
+    }
+    if (ext == ".ttf") {
+        ALLEGRO_FONT* f = al_load_ttf_font(a.c_str(), tb::TAMANHO_PLACAR, 0);
+        const bool escreve = f && al_get_text_width(f, "Fácil 0123456789") > 0;
+        if (f) al_destroy_font(f);
+        return escreve;
+    }
+    ADD_FAILURE() << "no way to load " << a;
+    return false;
 }
 
-void tamanhos() {
-    struct Caso {
-        const char* arquivo;
-        int l, h;  // 0: any
-        tb::Ponto desenho;  // must fit in the window from here
-    };
-    std::vector<Caso> casos = {
-        {tb::arquivo::FUNDO_MENU, 800, 600, tb::ORIGEM},
-        {tb::arquivo::FUNDO_TABULEIRO, 800, 600, tb::ORIGEM},
-        {tb::arquivo::FUNDO_REGRAS, 800, 600, tb::ORIGEM},
-        {tb::arquivo::LOADING, 800, 600, tb::ORIGEM},
+class Arquivo : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Arquivo, ExisteECarregaComAllegro) {
+    const std::string a = GetParam();
+    std::error_code e;
+    ASSERT_TRUE(fs::is_regular_file(a, e) && fs::file_size(a, e) > 0) << a << " is missing or empty";
+    EXPECT_TRUE(carregaComoOJogo(a)) << a << " does not load with Allegro";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arquivos, Arquivo, ::testing::ValuesIn(tb::TODOS_OS_ARQUIVOS),
+                         [](const auto& info) { return nomeDeTeste(info.param); });
+
+TEST(Arquivos, LicencaDaFonteEhADaLiberation) {
+    std::ifstream licenca("fonts/LICENSE");
+    std::string texto((std::istreambuf_iterator<char>(licenca)), std::istreambuf_iterator<char>());
+    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(texto.find("liberation"), std::string::npos) << "fonts/LICENSE is the Liberation fonts' licence";
+}
+
+TEST(Arquivos, PastaDoRecordeExiste) { EXPECT_TRUE(fs::is_directory("recordes")); }
+
+// ---- Sizes ------------------------------------------------------------
+
+struct Tamanho {
+    const char* arquivo;
+    int l, h;  // 0: any
+    tb::Ponto desenho;  // must fit in the window from here
+};
+
+std::vector<Tamanho> tamanhos() {
+    std::vector<Tamanho> casos = {
+        {tb::arquivo::FUNDO_MENU, tb::LARGURA, tb::ALTURA, tb::ORIGEM},
+        {tb::arquivo::FUNDO_TABULEIRO, tb::LARGURA, tb::ALTURA, tb::ORIGEM},
+        {tb::arquivo::FUNDO_REGRAS, tb::LARGURA, tb::ALTURA, tb::ORIGEM},
+        {tb::arquivo::LOADING, tb::LARGURA, tb::ALTURA, tb::ORIGEM},
         {tb::arquivo::GAMEOVER, 0, 0, tb::GAMEOVER},
         {tb::arquivo::LOADING_BOLA, 0, 0, {tb::BOLA_X_FINAL, tb::BOLA_Y}},
     };
-    // A pad and its light fill the pad's hit rectangle exactly (133x125).
+    // A pad and its light fill the pad's hit rectangle exactly.
     for (const tb::Pad& p : tb::PADS) {
-        const int l = p.alvo.x1 - p.alvo.x0 + 1, h = p.alvo.y1 - p.alvo.y0 + 1;
-        casos.push_back({p.imagem, l, h, p.desenho});
-        casos.push_back({tb::arquivo::CLARO, l, h, p.luz});
+        casos.push_back({p.imagem, p.alvo.largura(), p.alvo.altura(), p.desenho});
+        casos.push_back({tb::arquivo::CLARO, p.alvo.largura(), p.alvo.altura(), p.luz});
     }
-    for (const Caso& c : casos) {
-        const Figura f = carregar(c.arquivo);
-        if (!f.ok()) continue;  // already reported
-        if (c.l) confere(f.l == c.l && f.h == c.h, fmt("%s is %dx%d (it is %dx%d)", c.arquivo, c.l, c.h, f.l, f.h));
-        confere(c.desenho.x + f.l <= tb::LARGURA && c.desenho.y + f.h <= tb::ALTURA,
-                fmt("%s fits in the window drawn at (%g,%g)", c.arquivo, c.desenho.x, c.desenho.y));
-    }
-    const Figura icone = carregar(tb::arquivo::ICONE);
-    if (icone.ok()) confere(icone.l == icone.h && icone.l >= 32, "the icon is square, at least 32 px");
+    return casos;
 }
 
-void botoes_solidos_onde_clicam() {
-    const tb::Botao botoes[] = {tb::NOVO_JOGO,
-                                tb::REGRAS,
-                                tb::SAIR,
-                                tb::REINICIAR_RECORDE,
-                                tb::DIFICULDADES[0].botao,
-                                tb::DIFICULDADES[1].botao,
-                                tb::DIFICULDADES[2].botao,
-                                tb::VOLTAR};
-    for (const tb::Botao& b : botoes) {
-        const Figura f = carregar(b.imagem);
-        if (!f.ok()) continue;
-        const std::string nome = nome_imagem(b.imagem);
-        const int dx = int(b.desenho.x), dy = int(b.desenho.y);
-        confere(b.alvo.x0 >= dx && b.alvo.y0 >= dy && b.alvo.x1 < dx + f.l && b.alvo.y1 < dy + f.h,
-                nome + " reaches over its whole hit rectangle");
-        confere(dx + f.l <= tb::LARGURA && dy + f.h <= tb::ALTURA, nome + " fits in the window");
-        int buracos = 0, primeiro_x = -1, primeiro_y = -1;
-        for (int y = b.alvo.y0; y <= b.alvo.y1; ++y)
-            for (int x = b.alvo.x0; x <= b.alvo.x1; ++x) {
-                const int px = x - dx, py = y - dy;
-                if (px < f.l && py < f.h && f.em(px, py).a >= 250 / 255.0f) continue;
-                if (buracos++ == 0) primeiro_x = x, primeiro_y = y;
-            }
-        confere(buracos == 0, fmt("%s is opaque over its hit rectangle (%d see-through pixels, first at %d,%d)",
-                                  nome.c_str(), buracos, primeiro_x, primeiro_y));
-        // A face, not a filled box: the label shows in a second colour.
-        float menor = 1, maior = 0;
-        for (int y = b.alvo.y0; y <= b.alvo.y1; ++y)
-            for (int x = b.alvo.x0; x <= b.alvo.x1; ++x)
-                if (x - dx < f.l && y - dy < f.h) {
-                    menor = std::min(menor, luma(f.em(x - dx, y - dy)));
-                    maior = std::max(maior, luma(f.em(x - dx, y - dy)));
-                }
-        confere(maior - menor > 0.5f, nome + " shows a label with contrast");
+void PrintTo(const Tamanho& t, std::ostream* os) { *os << t.arquivo << " at " << t.desenho.x << "," << t.desenho.y; }
+
+class Medida : public ::testing::TestWithParam<Tamanho> {};
+
+TEST_P(Medida, TemOTamanhoECabeNaJanela) {
+    const Tamanho& c = GetParam();
+    const Figura f = carrega(c.arquivo);
+    ASSERT_TRUE(f.ok()) << c.arquivo << " does not load";
+    if (c.l) {
+        EXPECT_EQ(f.l, c.l) << c.arquivo;
+        EXPECT_EQ(f.h, c.h) << c.arquivo;
     }
+    EXPECT_LE(c.desenho.x + f.l, tb::LARGURA) << c.arquivo << " drawn at x " << c.desenho.x;
+    EXPECT_LE(c.desenho.y + f.h, tb::ALTURA) << c.arquivo << " drawn at y " << c.desenho.y;
 }
+
+INSTANTIATE_TEST_SUITE_P(Tamanhos, Medida, ::testing::ValuesIn(tamanhos()), [](const auto& info) {
+    return nomeDeTeste(info.param.arquivo) + "_em_" + std::to_string(int(info.param.desenho.x)) + "_" +
+           std::to_string(int(info.param.desenho.y));
+});
+
+TEST(Tamanhos, IconeQuadradoDePeloMenos32) {
+    const Figura icone = carrega(tb::arquivo::ICONE);
+    ASSERT_TRUE(icone.ok());
+    EXPECT_EQ(icone.l, icone.h);
+    EXPECT_GE(icone.l, 32);
+}
+
+// ---- Buttons ----------------------------------------------------------
+
+const tb::Botao BOTOES[] = {tb::NOVO_JOGO,           tb::REGRAS,           tb::SAIR,
+                            tb::REINICIAR_RECORDE,   tb::DIFICULDADES[0].botao, tb::DIFICULDADES[1].botao,
+                            tb::DIFICULDADES[2].botao, tb::VOLTAR};
+
+class Botao : public ::testing::TestWithParam<tb::Botao> {
+protected:
+    void SetUp() override {
+        f = carrega(b.imagem);
+        ASSERT_TRUE(f.ok()) << b.imagem << " does not load";
+    }
+    // The picture's pixel under window point (x, y), if it covers it.
+    bool cobre(int x, int y) const { return x - dx < f.l && y - dy < f.h; }
+    Pixel em(int x, int y) const { return f.em(x - dx, y - dy); }
+
+    const tb::Botao& b = GetParam();
+    const int dx = int(b.desenho.x), dy = int(b.desenho.y);
+    Figura f;
+};
+
+TEST_P(Botao, CobreOAlvoInteiroECabeNaJanela) {
+    EXPECT_TRUE(b.alvo.x0 >= dx && b.alvo.y0 >= dy && b.alvo.x1 < dx + f.l && b.alvo.y1 < dy + f.h)
+        << b.imagem << " reaches over its whole hit rectangle";
+    EXPECT_TRUE(dx + f.l <= tb::LARGURA && dy + f.h <= tb::ALTURA) << b.imagem << " fits in the window";
+}
+
+TEST_P(Botao, OpacoOndeRecebeCliques) {
+    int buracos = 0, primeiroX = -1, primeiroY = -1;
+    for (int y = b.alvo.y0; y <= b.alvo.y1; ++y)
+        for (int x = b.alvo.x0; x <= b.alvo.x1; ++x) {
+            if (cobre(x, y) && em(x, y).a >= 250 / 255.0f) continue;
+            if (buracos++ == 0) primeiroX = x, primeiroY = y;
+        }
+    EXPECT_EQ(buracos, 0) << b.imagem << " has see-through pixels in its hit rectangle, the first at " << primeiroX
+                          << "," << primeiroY;
+}
+
+// A face, not a filled box: the label shows in a second colour.
+TEST_P(Botao, RotuloComContraste) {
+    float menor = 1, maior = 0;
+    for (int y = b.alvo.y0; y <= b.alvo.y1; ++y)
+        for (int x = b.alvo.x0; x <= b.alvo.x1; ++x)
+            if (cobre(x, y)) {
+                menor = std::min(menor, luma(em(x, y)));
+                maior = std::max(maior, luma(em(x, y)));
+            }
+    EXPECT_GT(maior - menor, 0.5f) << b.imagem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Botoes, Botao, ::testing::ValuesIn(BOTOES),
+                         [](const auto& info) { return nomeDeTeste(info.param.imagem); });
+
+// ---- Pads and their light ---------------------------------------------
 
 // The colour each pad must read as, with `folga` to spare over the rest.
 bool parece(int cor, const Media& m, float folga) {
@@ -236,26 +288,26 @@ bool parece(int cor, const Media& m, float folga) {
     }
 }
 
-void pads_e_luz() {
-    const Figura tabuleiro = carregar(tb::arquivo::FUNDO_TABULEIRO);
-    const Figura claro = carregar(tb::arquivo::CLARO);
-    if (!tabuleiro.ok() || !claro.ok()) return;
-    const char* nomes[4] = {"blue", "yellow", "green", "red"};  // by tb::Cor
-    for (const tb::Pad& pad : tb::PADS) {
-        const Figura f = carregar(pad.imagem);
-        if (!f.ok()) continue;
-        const int x = int(pad.desenho.x), y = int(pad.desenho.y);
-        const Figura apagado = compor(tabuleiro, f, x, y);
-        const Figura aceso = compor(apagado, claro, int(pad.luz.x), int(pad.luz.y));
-        const Media antes = media(apagado, x, y, x + f.l - 1, y + f.h - 1);
-        const Media depois = media(aceso, x, y, x + f.l - 1, y + f.h - 1);
-        confere(parece(pad.cor, antes, 0.15f), fmt("%s reads as %s", pad.imagem, nomes[pad.cor]));
-        confere(depois.luma >= 1.25f * antes.luma,
-                fmt("the light raises %s's brightness by a quarter (%.3f -> %.3f)", pad.imagem, antes.luma,
-                    depois.luma));
-        confere(parece(pad.cor, depois, 0.03f), fmt("%s still reads as %s when lit", pad.imagem, nomes[pad.cor]));
-    }
+class Pad : public ::testing::TestWithParam<tb::Pad> {};
+
+TEST_P(Pad, TemASuaCorEALuzOClareiaSemApagala) {
+    const tb::Pad& pad = GetParam();
+    const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
+    const Figura claro = carrega(tb::arquivo::CLARO);
+    const Figura f = carrega(pad.imagem);
+    ASSERT_TRUE(tabuleiro.ok() && claro.ok() && f.ok());
+    const int x = int(pad.desenho.x), y = int(pad.desenho.y);
+    const Figura apagado = compoe(tabuleiro, f, x, y);
+    const Figura aceso = compoe(apagado, claro, int(pad.luz.x), int(pad.luz.y));
+    const Media antes = media(apagado, x, y, x + f.l - 1, y + f.h - 1);
+    const Media depois = media(aceso, x, y, x + f.l - 1, y + f.h - 1);
+    EXPECT_TRUE(parece(pad.cor, antes, 0.15f)) << pad.imagem << " does not read as its colour";
+    EXPECT_GE(depois.luma, 1.25f * antes.luma) << "the light raises " << pad.imagem << "'s brightness by a quarter";
+    EXPECT_TRUE(parece(pad.cor, depois, 0.03f)) << pad.imagem << " no longer reads as its colour when lit";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pads, Pad, ::testing::ValuesIn(tb::PADS),
+                         [](const auto& info) { return nomeDeTeste(info.param.imagem); });
 
 // The light marking drawn on a pad: the bright half of its middle.
 std::vector<bool> marca(const Figura& f) {
@@ -273,11 +325,12 @@ std::vector<bool> marca(const Figura& f) {
 }
 
 // Colour-blind players tell the pads apart by their markings.
-void pads_com_marcas_distintas() {
+TEST(Pads, CadaUmComUmaFormaPropria) {
     std::vector<std::pair<const char*, std::vector<bool>>> marcas;
     for (const tb::Pad& pad : tb::PADS) {
-        const Figura f = carregar(pad.imagem);
-        if (f.ok()) marcas.push_back({pad.imagem, marca(f)});
+        const Figura f = carrega(pad.imagem);
+        ASSERT_TRUE(f.ok()) << pad.imagem;
+        marcas.push_back({pad.imagem, marca(f)});
     }
     for (size_t i = 0; i < marcas.size(); ++i)
         for (size_t j = i + 1; j < marcas.size(); ++j) {
@@ -289,55 +342,64 @@ void pads_com_marcas_distintas() {
                 diferentes += a[k] != b[k];
             }
             const float parte = uniao ? float(diferentes) / uniao : 0;
-            confere(parte > 0.2f, fmt("%s and %s bear different shapes (%.0f%% of the marking differs)",
-                                       marcas[i].first, marcas[j].first, 100 * parte));
+            EXPECT_GT(parte, 0.2f) << marcas[i].first << " and " << marcas[j].first
+                                   << " bear the same shape: share of the marking that differs";
         }
 }
 
-// Areas of the backgrounds that other things are drawn over.
-void areas_livres() {
+// ---- Areas of the backgrounds that other things are drawn over --------
+
+struct Texto {
+    tb::Ponto canto;  // right end, top
+    const char* exemplo;
+};
+
+void PrintTo(const Texto& t, std::ostream* os) { *os << t.exemplo; }
+
+class Placar : public ::testing::TestWithParam<Texto> {};
+
+TEST_P(Placar, EscuroAtrasDoTextoBranco) {
+    const Texto& t = GetParam();
     ALLEGRO_FONT* fonte = al_load_ttf_font(tb::arquivo::FONTE, tb::TAMANHO_PLACAR, 0);
-    const Figura tabuleiro = carregar(tb::arquivo::FUNDO_TABULEIRO);
-    if (fonte && tabuleiro.ok()) {
-        struct Texto {
-            tb::Ponto canto;  // right end, top
-            const char* exemplo;
-        };
-        const Texto textos[] = {{tb::ROTULO_RECORDE, "RECORDE:"},
-                                {tb::VALOR_RECORDE, "8888"},
-                                {tb::ROTULO_PONTOS, "PONTOS:"},
-                                {tb::VALOR_PONTOS, "8888"}};
-        for (const Texto& t : textos) {
-            const int x1 = int(t.canto.x), y0 = int(t.canto.y);
-            const int x0 = x1 - al_get_text_width(fonte, t.exemplo), y1 = y0 + al_get_font_line_height(fonte);
-            const Media m = media(tabuleiro, x0, y0, x1, y1);
-            confere(m.luma_max < 0.3f,
-                    fmt("the board is dark behind the white score text '%s' (brightest %.2f)", t.exemplo, m.luma_max));
-        }
-    }
-    if (fonte) al_destroy_font(fonte);
+    const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
+    ASSERT_TRUE(fonte && tabuleiro.ok());
+    const int x1 = int(t.canto.x), y0 = int(t.canto.y);
+    const int x0 = x1 - al_get_text_width(fonte, t.exemplo), y1 = y0 + al_get_font_line_height(fonte);
+    al_destroy_font(fonte);
+    EXPECT_LT(media(tabuleiro, x0, y0, x1, y1).lumaMaxima, 0.3f)
+        << "the board behind the score text '" << t.exemplo << "' is too bright";
+}
 
-    const Figura regras = carregar(tb::arquivo::FUNDO_REGRAS);
-    if (regras.ok()) {
-        const tb::Ponto v = tb::VOLTAR.desenho;
-        const Media m = media(regras, int(v.x) - 5, int(v.y) - 5, tb::LARGURA - 1, tb::ALTURA - 1);
-        confere(m.luma_max - m.luma < 0.15f, "the rules leave the back button's corner free");
-        const Media texto = media(regras, 40, 100, 760, 500);
-        confere(texto.luma_max - texto.luma > 0.6f, "the rules text stands out from its background");
-    }
+const Texto TEXTOS_DO_PLACAR[] = {{tb::ROTULO_RECORDE, "RECORDE:"},
+                                  {tb::VALOR_RECORDE, "8888"},
+                                  {tb::ROTULO_PONTOS, "PONTOS:"},
+                                  {tb::VALOR_PONTOS, "8888"}};
 
-    // The ball bar must show against the groove it fills.
-    const Figura carregando = carregar(tb::arquivo::LOADING);
-    const Figura bola = carregar(tb::arquivo::LOADING_BOLA);
-    if (carregando.ok() && bola.ok()) {
-        Figura barra = carregando;
-        for (int x = tb::BOLA_X_INICIAL + 1; x <= tb::BOLA_X_FINAL; ++x) compor_em(barra, bola, x, tb::BOLA_Y);
-        const int y = tb::BOLA_Y + bola.h / 2, x1 = tb::BOLA_X_FINAL + bola.l - 1;
-        const Media trilho = media(carregando, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
-        const Media cheia = media(barra, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
-        confere(cheia.luma > trilho.luma + 0.25f,
-                fmt("the ball bar shows in the loading track (%.2f over %.2f)", cheia.luma, trilho.luma));
-    }
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Placar, ::testing::ValuesIn(TEXTOS_DO_PLACAR), [](const auto& info) {
+    return std::string(info.index % 2 ? "Valor" : "Rotulo") + (info.index < 2 ? "DoRecorde" : "DosPontos");
+});
+
+TEST(AreasLivres, RegrasDeixamOCantoDoVoltarLivreEOTextoLegivel) {
+    const Figura regras = carrega(tb::arquivo::FUNDO_REGRAS);
+    ASSERT_TRUE(regras.ok());
+    const tb::Ponto v = tb::VOLTAR.desenho;
+    const Media canto = media(regras, int(v.x) - 5, int(v.y) - 5, tb::LARGURA - 1, tb::ALTURA - 1);
+    EXPECT_LT(canto.lumaMaxima - canto.luma, 0.15f) << "the rules leave the back button's corner free";
+    const Media texto = media(regras, 40, 100, 760, 500);
+    EXPECT_GT(texto.lumaMaxima - texto.luma, 0.6f) << "the rules text stands out from its background";
+}
+
+// The ball bar must show against the groove it fills.
+TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
+    const Figura carregando = carrega(tb::arquivo::LOADING);
+    const Figura bola = carrega(tb::arquivo::LOADING_BOLA);
+    ASSERT_TRUE(carregando.ok() && bola.ok());
+    Figura barra = carregando;
+    for (int x = tb::BOLA_X_INICIAL + 1; x <= tb::BOLA_X_FINAL; ++x) compoeEm(barra, bola, x, tb::BOLA_Y);
+    const int y = tb::BOLA_Y + bola.h / 2, x1 = tb::BOLA_X_FINAL + bola.l - 1;
+    const Media trilho = media(carregando, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
+    const Media cheia = media(barra, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
+    EXPECT_GT(cheia.luma, trilho.luma + 0.25f);
 }
 
 // ---- Sounds -----------------------------------------------------------
@@ -347,15 +409,16 @@ struct Audio {
     unsigned taxa = 0;
 };
 
-Audio ler_som(const char* caminho, std::string& problema) {
+// 16-bit mono samples as -1..1; empty, with a failure, for anything else.
+Audio leSom(const char* caminho) {
     Audio a;
     ALLEGRO_SAMPLE* s = al_load_sample(caminho);
     if (!s) {
-        problema = "does not load";
+        ADD_FAILURE() << caminho << " does not load";
         return a;
     }
     if (al_get_sample_depth(s) != ALLEGRO_AUDIO_DEPTH_INT16 || al_get_sample_channels(s) != ALLEGRO_CHANNEL_CONF_1) {
-        problema = "is not 16-bit mono";
+        ADD_FAILURE() << caminho << " is not 16-bit mono";
     } else {
         a.taxa = al_get_sample_frequency(s);
         const int16_t* d = static_cast<const int16_t*>(al_get_sample_data(s));
@@ -394,107 +457,115 @@ float frequencia(const std::vector<float>& v, unsigned taxa) {
     return 0;
 }
 
-void sons() {
-    struct Caso {
-        const char* arquivo;
-        float dur_min, dur_max;  // seconds
-        float pico_min, pico_max;  // of full scale, before the game's gain
-        float ganho;  // the game's gain: peak x gain must not clip
-        float freq;  // 0: not checked
-    };
-    std::vector<Caso> casos = {
-        {tb::arquivo::SOM_GAMEOVER, 0.3f, 2.0f, 0.2f, 0.99f, 1, 42},
+struct CasoDeSom {
+    const char* arquivo;
+    float duracaoMinima, duracaoMaxima;  // seconds
+    float picoMinimo, picoMaximo;  // of full scale, before the game's gain
+    float ganho;  // the game's gain: peak x gain must not clip
+    float tom;  // Hz; 0: not checked
+};
+
+std::vector<CasoDeSom> casosDeSom() {
+    std::vector<CasoDeSom> casos = {
+        {tb::arquivo::SOM_GAMEOVER, 0.3f, 2.0f, 0.2f, 0.99f, 1, tb::TOM_GAMEOVER},
         {tb::arquivo::SOM_CONTAGEM, 0.02f, 0.15f, 0.2f, 0.99f, 1, 0},
         {tb::arquivo::MUSICA, 8, 20, 0.2f, 0.99f, 1, 0},
     };
-    const float tons[4] = {209, 252, 415, 310};  // by tb::Cor
-    for (const tb::Pad& p : tb::PADS) casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, tons[p.cor]});
-
-    for (const Caso& c : casos) {
-        std::string problema;
-        const Audio a = ler_som(c.arquivo, problema);
-        confere(problema.empty(), std::string(c.arquivo) + " " + (problema.empty() ? "reads" : problema));
-        if (a.v.empty()) continue;
-        const float dur = float(a.v.size()) / a.taxa;
-        confere(dur >= c.dur_min && dur <= c.dur_max,
-                fmt("%s lasts %.2f..%.2f s (it lasts %.3f s)", c.arquivo, c.dur_min, c.dur_max, dur));
-        float pico = 0;
-        for (float x : a.v) pico = std::max(pico, std::fabs(x));
-        confere(pico >= c.pico_min && pico <= c.pico_max,
-                fmt("%s peaks within %.2f..%.2f (it peaks at %.3f)", c.arquivo, c.pico_min, c.pico_max, pico));
-        confere(pico * c.ganho < 1.0f, fmt("%s does not clip at the game's gain %.1f", c.arquivo, c.ganho));
-        // Starting and ending at silence is what keeps a sound (and the
-        // music's loop seam) free of clicks.
-        const float borda = std::max({std::fabs(a.v.front()), std::fabs(a.v[1]), std::fabs(a.v.back()),
-                                      std::fabs(a.v[a.v.size() - 2])});
-        confere(borda < 0.01f, fmt("%s starts and ends at silence (edge %.4f)", c.arquivo, borda));
-        if (c.freq > 0) {
-            const float f = frequencia(a.v, a.taxa);
-            confere(std::fabs(f - c.freq) <= 0.03f * c.freq,
-                    fmt("%s sounds at %.0f Hz (measured %.1f Hz)", c.arquivo, c.freq, f));
-        }
-    }
+    for (const tb::Pad& p : tb::PADS) casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, p.tom});
+    return casos;
 }
+
+void PrintTo(const CasoDeSom& c, std::ostream* os) { *os << c.arquivo; }
+
+class Som : public ::testing::TestWithParam<CasoDeSom> {
+protected:
+    void SetUp() override {
+        a = leSom(c.arquivo);
+        ASSERT_FALSE(a.v.empty()) << c.arquivo << " holds no sound";
+    }
+    const CasoDeSom& c = GetParam();
+    Audio a;
+};
+
+TEST_P(Som, DuraEAtingeOPicoCertoSemSaturarNoGanhoDoJogo) {
+    const float dur = float(a.v.size()) / a.taxa;
+    EXPECT_GE(dur, c.duracaoMinima) << c.arquivo << " (seconds)";
+    EXPECT_LE(dur, c.duracaoMaxima) << c.arquivo << " (seconds)";
+    float pico = 0;
+    for (float x : a.v) pico = std::max(pico, std::fabs(x));
+    EXPECT_GE(pico, c.picoMinimo) << c.arquivo << "'s peak";
+    EXPECT_LE(pico, c.picoMaximo) << c.arquivo << "'s peak";
+    EXPECT_LT(pico * c.ganho, 1.0f) << c.arquivo << " clips at the game's gain " << c.ganho;
+}
+
+// Starting and ending at silence is what keeps a sound (and the music's
+// loop seam) free of clicks.
+TEST_P(Som, ComecaETerminaEmSilencio) {
+    const float borda =
+        std::max({std::fabs(a.v.front()), std::fabs(a.v[1]), std::fabs(a.v.back()), std::fabs(a.v[a.v.size() - 2])});
+    EXPECT_LT(borda, 0.01f) << c.arquivo;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sons, Som, ::testing::ValuesIn(casosDeSom()),
+                         [](const auto& info) { return nomeDeTeste(info.param.arquivo); });
+
+// The sounds with one pitch: the pads' tones and the buzz.
+class Tom : public Som {};
+
+TEST_P(Tom, SoaNoSeuTom) { EXPECT_NEAR(frequencia(a.v, a.taxa), c.tom, 0.03f * c.tom) << c.arquivo << " (Hz)"; }
+
+std::vector<CasoDeSom> casosComTom() {
+    std::vector<CasoDeSom> casos = casosDeSom();
+    casos.erase(std::remove_if(casos.begin(), casos.end(), [](const CasoDeSom& c) { return c.tom == 0; }),
+                casos.end());
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sons, Tom, ::testing::ValuesIn(casosComTom()),
+                         [](const auto& info) { return nomeDeTeste(info.param.arquivo); });
 
 // ---- The record survives regeneration ---------------------------------
 
-int recorde_sobrevive(const std::string& gerador) {
+TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     char modelo[] = "/tmp/cromavel-dados-XXXXXX";
-    if (!mkdtemp(modelo)) {
-        std::printf("FAILED: cannot make a temporary folder\n");
-        return 1;
-    }
+    ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
     const fs::path pasta = modelo;
     const fs::path recorde = pasta / tb::arquivo::RECORDE;
     fs::create_directories(recorde.parent_path());
     const std::string conteudo = "37\n";
     std::ofstream(recorde) << conteudo;
 
-    const std::string comando = "\"" + gerador + "\" \"" + pasta.string() + "\"";
-    confere(std::system(comando.c_str()) == 0, "the generator runs over a game folder that holds a record");
+    const std::string comando = std::string("\"") + GERADOR + "\" \"" + pasta.string() + "\"";
+    EXPECT_EQ(std::system(comando.c_str()), 0) << "the generator over a game folder that holds a record";
     std::ifstream lido(recorde);
     std::stringstream depois;
     depois << lido.rdbuf();
-    confere(depois.str() == conteudo, "the record file is left as it was");
-    for (const char* a : tb::TODOS_OS_ARQUIVOS) confere(fs::is_regular_file(pasta / a), std::string("it made ") + a);
+    EXPECT_EQ(depois.str(), conteudo) << "the record file changed";
+    for (const char* a : tb::TODOS_OS_ARQUIVOS) EXPECT_TRUE(fs::is_regular_file(pasta / a)) << "it did not make " << a;
     fs::remove_all(pasta);
-    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--recorde") {
-        recorde_sobrevive(argv[2]);
-    } else if (argc == 2) {
-        if (!al_init() || !al_init_image_addon() || !al_init_font_addon() || !al_init_ttf_addon()) {
-            std::printf("FAILED: cannot start Allegro\n");
-            return 1;
-        }
-        // Samples load without a sound device, but only once the audio addon
-        // has been asked for one; OSS fails at once where there is none, so
-        // no sound server is touched.
-        al_set_config_value(al_get_system_config(), "audio", "driver", "oss");
-        al_install_audio();
-        al_init_acodec_addon();
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        std::error_code e;
-        fs::current_path(argv[1], e);
-        if (e) {
-            std::printf("FAILED: no game folder at %s\n", argv[1]);
-            return 1;
-        }
-        arquivos_existem_e_carregam();
-        tamanhos();
-        botoes_solidos_onde_clicam();
-        pads_e_luz();
-        pads_com_marcas_distintas();
-        areas_livres();
-        sons();
-    } else {
-        std::fprintf(stderr, "usage: teste_dados GAME_DIR | teste_dados --recorde GENERATOR\n");
-        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!al_init() || !al_init_image_addon() || !al_init_font_addon() || !al_init_ttf_addon()) {
+        std::fprintf(stderr, "teste_dados: cannot start Allegro\n");
+        return 1;
     }
-    std::printf("%d passed, %d failed\n", aprovados, reprovados);
-    return reprovados ? 1 : 0;
+    // Samples load without a sound device, but only once the audio addon
+    // has been asked for one; OSS fails at once where there is none, so no
+    // sound server is touched.
+    al_set_config_value(al_get_system_config(), "audio", "driver", "oss");
+    al_install_audio();
+    al_init_acodec_addon();
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    // The data is read by relative path, as the game reads it.
+    std::error_code e;
+    fs::current_path(PASTA_JOGO, e);
+    if (e) {
+        std::fprintf(stderr, "teste_dados: no game folder at %s\n", PASTA_JOGO);
+        return 1;
+    }
+    return RUN_ALL_TESTS();
 }

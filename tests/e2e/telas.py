@@ -1,39 +1,50 @@
 """What the player sees of CROMAVEL: where things are drawn, where clicks
 land, and how to tell the screens apart in a screenshot.
 
-Layout values are the game's published ones (window coordinates, inclusive
-hit rectangles); references are built from the very data files the game
-loads, so generated pictures can change without touching the tests.
+Places, hit rectangles (inclusive), tones and paths are the game's own, read
+from the board's table (tabuleiro.py); references are built from the very
+data files the game loads, so generated pictures can change without touching
+the tests.
 """
 
 import time
 
 import rig
+from tabuleiro import ARQUIVOS, BOTOES, DIFICULDADES, TABULEIRO
 
-# Hit rectangles (x0, y0, x1, y1), inclusive, and where pictures are drawn.
-NOVO_JOGO = (155, 288, 346, 320)
-REGRAS = (155, 365, 320, 402)
-SAIR = (155, 441, 247, 479)
-REINICIAR = (7, 563, 160, 596)
-VOLTAR = (605, 547, 787, 590)
 
-MENU_LAYERS = [("images/fundo1.jpg", 0, 0), ("images/novoJogo.png", 150, 280),
-               ("images/regras.png", 150, 350), ("images/sair.png", 150, 437),
-               ("images/reiniciarrecorde.png", 5, 560)]
-REGRAS_LAYERS = [("images/regras_fundo.jpg", 0, 0), ("images/voltar.png", 600, 540)]
-DIFICULDADE_LAYERS = [("images/fundo1.jpg", 0, 0), ("images/facil.png", 150, 270),
-                      ("images/medio.png", 150, 340), ("images/dificil.png", 150, 410)]
-FACIL = (152, 273, 276, 297)
-MEDIO = (152, 340, 276, 370)
-DIFICIL = (152, 410, 295, 450)
+def _camada(imagem, onde):
+    """A (file, x, y) layer: `imagem` drawn with its top-left at `onde`."""
+    return (imagem, int(onde[0]), int(onde[1]))
+
+
+def _botao(b):
+    return _camada(b["imagem"], b["desenho"])
+
+
+# Hit rectangles (x0, y0, x1, y1), inclusive.
+NOVO_JOGO = tuple(BOTOES["novo_jogo"]["alvo"])
+REGRAS = tuple(BOTOES["regras"]["alvo"])
+SAIR = tuple(BOTOES["sair"]["alvo"])
+REINICIAR = tuple(BOTOES["reiniciar_recorde"]["alvo"])
+VOLTAR = tuple(BOTOES["voltar"]["alvo"])
+FACIL, MEDIO, DIFICIL = (tuple(d["alvo"]) for d in DIFICULDADES)
+PACES = [d["tempo"] for d in DIFICULDADES]  # seconds each pad stays lit, by button
+
+# The screens as the game draws them, in its order.
+MENU_LAYERS = ([_camada(ARQUIVOS["fundo_menu"], (0, 0))]
+               + [_botao(BOTOES[b]) for b in ("novo_jogo", "regras", "sair", "reiniciar_recorde")])
+REGRAS_LAYERS = [_camada(ARQUIVOS["fundo_regras"], (0, 0)), _botao(BOTOES["voltar"])]
+DIFICULDADE_LAYERS = [_camada(ARQUIVOS["fundo_menu"], (0, 0))] + [_botao(d) for d in DIFICULDADES]
 
 
 class Pad:
-    def __init__(self, cor, nome, x, y, freq):
-        self.cor, self.nome, self.freq = cor, nome, freq
-        self.rect = (x, y, x + 132, y + 124)  # 133 x 125, inclusive
-        self.x, self.y = x, y
-        self.imagem = "images/%s.png" % nome
+    def __init__(self, p):
+        self.cor, self.nome, self.freq = p["cor"], p["nome"], p["tom"]
+        self.rect = tuple(p["alvo"])
+        self.x, self.y = int(p["desenho"][0]), int(p["desenho"][1])
+        self.luz = (int(p["luz"][0]), int(p["luz"][1]))
+        self.imagem, self.som = p["imagem"], p["som"]
 
     @property
     def centre(self):
@@ -42,27 +53,30 @@ class Pad:
     @property
     def probe(self):
         """A 40 x 40 patch in the pad's left half: clear of the countdown
-        digits, which are centred at x 400 and overlap the right pads."""
+        digits, which are centred on the board and overlap the right pads."""
         return (self.x + 12, self.y + 42, 40, 40)
 
 
 # Colour number -> pad.
-PADS = {
-    0: Pad(0, "azul", 270, 250, 209.0),
-    1: Pad(1, "amarelo", 115, 250, 252.0),
-    2: Pad(2, "verde", 115, 103, 415.0),
-    3: Pad(3, "vermelho", 270, 103, 310.0),
-}
+PADS = {p["cor"]: Pad(p) for p in TABULEIRO["pads"]}
 PAD_FREQS = [p.freq for p in PADS.values()]
-GAMEOVER_FREQ = 42.0
+GAMEOVER_FREQ = TABULEIRO["tom_gameover"]
 
-TABULEIRO_LAYERS = ([("images/fundoNovoJogo.jpg", 0, 0), ("images/voltar.png", 600, 540)]
-                    + [(p.imagem, p.x, p.y) for p in PADS.values()])
-GAMEOVER_AT = (100, 200)
+TABULEIRO_LAYERS = ([_camada(ARQUIVOS["fundo_tabuleiro"], (0, 0)), _botao(BOTOES["voltar"])]
+                    + [(PADS[c].imagem, PADS[c].x, PADS[c].y)
+                       for c in TABULEIRO["ordem_pads"]])
+GAMEOVER_AT = _camada(ARQUIVOS["gameover"], TABULEIRO["gameover"])[1:]
 
+# The loading bar: balls drawn at y BOLA["y"], left edges from just right
+# of BOLA["x_inicial"] to BOLA["x_final"].
+BOLA = TABULEIRO["bola"]
+
+# The countdown's digits: centred on x, their tops at y.
+_CONTAGEM = TABULEIRO["contagem"]
+_CX, _CY = int(_CONTAGEM["posicao"][0]), int(_CONTAGEM["posicao"][1])
 # Areas of the board that nothing but the countdown draws on (right of the
-# pads, under the digits' centre line) and that the score never touches.
-CONTAGEM_AREA = (405, 160, 60, 200)
+# pads, under the digits' top) and that the score never touches.
+CONTAGEM_AREA = (max(p.rect[2] for p in PADS.values()) + 3, _CY + 10, 60, 200)
 
 
 def inside(rect):
@@ -79,7 +93,8 @@ def reference(r, layers, extra=()):
         if f not in r.remove and not r.exists(f):
             raise AssertionError("data file %s is missing from %s" % (f, r.data))
     # A garbled file is drawn as nothing, as a missing one.
-    return rig.composite([(r.path(f), x, y) for f, x, y in layers if f not in r.garble])
+    return rig.composite([(r.path(f), x, y) for f, x, y in layers if f not in r.garble],
+                         rig.WIDTH, rig.HEIGHT)
 
 
 def patch_grid(rect, size=24, step=3):
@@ -149,8 +164,8 @@ def tabuleiro(r):
 
 def gameover(r):
     """The game-over picture over the board."""
-    pic = rig.decode(r.path("images/gameover.jpg"))
-    ref = reference(r, TABULEIRO_LAYERS, [("images/gameover.jpg",) + GAMEOVER_AT])
+    pic = rig.decode(r.path(ARQUIVOS["gameover"]))
+    ref = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["gameover"],) + GAMEOVER_AT])
     x, y = GAMEOVER_AT
     patches = [(x + pic.width * i // 5, y + pic.height * j // 4, 24, 24)
                for i in range(1, 5) for j in range(1, 4)]
@@ -160,7 +175,7 @@ def gameover(r):
 def countdown_pixels(shot):
     """Count of bright green (countdown digit) pixels in the digits' area,
     sampled every 3 px, and a coarse signature of their shape."""
-    x0, y0, x1, y1 = 300, 140, 500, 420
+    x0, y0, x1, y1 = _CX - 100, _CY - 10, _CX + 100, _CY + 270
     hits, sig = 0, []
     for y in range(y0, y1, 3):
         for x in range(x0, x1, 3):
@@ -174,13 +189,14 @@ def countdown_pixels(shot):
 class Lights:
     """Tells which pads are lit: each pad's probe brightness against a
     threshold halfway between its unlit and lit look, both composed from
-    the game's own pictures (the light is images/claro.png over the pad)."""
+    the game's own pictures (the light is the game's light picture drawn at
+    the pad's light position)."""
 
     def __init__(self, r):
         board = reference(r, TABULEIRO_LAYERS)
         self.unlit, self.threshold = {}, {}
         for cor, p in PADS.items():
-            lit = reference(r, TABULEIRO_LAYERS, [("images/claro.png", p.x, p.y)])
+            lit = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["claro"],) + p.luz])
             off, on = board.brightness(*p.probe), lit.brightness(*p.probe)
             if on - off < 6:
                 raise AssertionError("the light over the %s pad hardly shows: brightness %.1f -> "
@@ -230,10 +246,18 @@ def tones(samples, start=0, threshold=300.0):
     return out
 
 
-# The score panel's numbers, right-aligned at x 750: the record at y 38 and
-# the score at y 108, in the same font and size.
-VALOR_RECORDE = (690, 38, 62, 30)
-VALOR_PONTOS = (690, 108, 62, 30)
+
+
+def _numero(onde):
+    """Where a right-aligned number of the score panel is drawn, as
+    (x, y, w, h): up to three digits left of its right end."""
+    placar = TABULEIRO["placar"]
+    return (int(onde[0]) - 60, int(onde[1]), 62, placar["tamanho"] + 5)
+
+
+# The score panel's numbers, in the same font and size.
+VALOR_RECORDE = _numero(TABULEIRO["placar"]["valor_recorde"])
+VALOR_PONTOS = _numero(TABULEIRO["placar"]["valor_pontos"])
 
 
 def ink(shot, rect):

@@ -20,14 +20,15 @@ class Janela(unittest.TestCase):
         status = r.wait_exit(30)
         self.assertEqual(status, 0, "Leave: exit status %s, stderr:\n%s" % (status, r.stderr()))
         self.assertFalse(r.group_alive(), "a process of the game outlived it")
-        self.assertIsNone(r.find_window("^%s$" % rig.TITLE, 0), "the window outlived the game")
+        self.assertEqual(r.windows("^%s$" % rig.TITLE), [], "the window outlived the game")
 
     def test_window_menu_close_request_and_leave(self):
         with start() as r:
             # Both names, as a window manager may read either.
-            self.assertTrue(r.poll(lambda: r.title() == (rig.TITLE, rig.TITLE), 10),
-                            "window names (WM_NAME, _NET_WM_NAME) are %r" % (r.title(),))
-            self.assertEqual(r.geometry(), (800, 600))
+            r.wait_until(lambda: r.title() == (rig.TITLE, rig.TITLE), 10,
+                         "both window names (WM_NAME, _NET_WM_NAME) to be %r" % rig.TITLE,
+                         seen=r.title)
+            self.assertEqual(r.geometry(), (rig.WIDTH, rig.HEIGHT))
             menu = telas.menu(r)
             shot = r.wait_for(menu, 30, "the menu")
             self.assertLess(shot.diff(menu.ref, step=4), 6.0, "the menu differs on the whole")

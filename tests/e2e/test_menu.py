@@ -7,8 +7,9 @@ import unittest
 
 import rig
 import telas
+from tabuleiro import ARQUIVOS
 
-# Rows of the loading picture clear of the bar of balls (drawn at y 280).
+# Rows of the loading picture well clear of the bar of balls.
 LOADING_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
                    (20, 500, 40, 40)]
 
@@ -32,20 +33,24 @@ class Menu(unittest.TestCase):
     def loading(self, r):
         """Watches the loading picture until the board shows; returns the
         rightmost bar pixel seen in each shot."""
-        ref = telas.reference(r, [("images/loading.jpg", 0, 0)])
-        ball = rig.decode(r.path("images/loading_ball.png"))
-        row = 280 + ball.height // 2
+        ref = telas.reference(r, [(ARQUIVOS["loading"], 0, 0)])
+        ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
+        row = telas.BOLA["y"] + ball.height // 2
         screen = telas.Screen("the loading picture", ref, LOADING_PATCHES)
         r.wait_for(screen, 30, "the loading picture")
         ends, deadline = [], time.monotonic() + 60
-        while time.monotonic() < deadline:
+        while True:
             shot = r.screenshot()
             if not screen(shot):
-                break
-            bar = [x for x in range(150, 620 + ball.width, 2)
+                return ends
+            if time.monotonic() >= deadline:
+                r.fail("timed out after 60 s waiting for the loading picture to give way; "
+                       "bar ends seen: %s" % ends)
+            # The balls' run, with 10 px to spare on either side.
+            bar = [x for x in range(telas.BOLA["x_inicial"] - 10,
+                                    telas.BOLA["x_final"] + ball.width + 10, 2)
                    if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
             ends.append(max(bar) if bar else 0)
-        return ends
 
     def countdown(self, r):
         """Watches the countdown; returns the distinct digit shapes seen in
@@ -66,11 +71,12 @@ class Menu(unittest.TestCase):
                     shapes.append(shape)
             elif plain == 2:
                 return shapes, first
-        r.fail("the countdown did not end in the plain board; digits seen: %d" % len(shapes))
+        r.fail("timed out after 60 s waiting for the countdown to end in the plain board; "
+               "digits seen: %d" % len(shapes))
 
     def test_menu_journey(self):
         with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="7") as r:
-            self.music_file = rig.read_wav(r.path("sounds/fundo1.wav"))
+            self.music_file = rig.read_wav(r.path(ARQUIVOS["musica"]))
             menu = telas.menu(r)
             r.wait_for(menu, 30, "the menu")
             self.music(r, 0, "at start", r.audio_mark() + rig.RATE)
@@ -90,8 +96,7 @@ class Menu(unittest.TestCase):
 
             # Reset record: the warning box, music going on, the file at "0".
             r.click(*telas.inside(telas.REINICIAR))
-            box = r.find_window("^Recorde Zerado$", 30)
-            self.assertIsNotNone(box, "no window titled 'Recorde Zerado'")
+            box = r.wait_window("^Recorde Zerado$", 30)
             opened = r.audio_mark()
             shot = r.screenshot(box)
             tones = {shot.pixel(x, y) for x in range(0, shot.width, 4)
@@ -104,7 +109,7 @@ class Menu(unittest.TestCase):
                                "the music stopped with the message box")
             self.assertEqual(r.record(), "0")
             r.key(box, "Return")
-            self.assertTrue(r.window_gone("^Recorde Zerado$", 30), "Return left the box open")
+            r.wait_window_gone("^Recorde Zerado$", 30)
             r.wait_for(menu, 30, "the menu after the box")
             self.assertEqual(r.record(), "0")
 

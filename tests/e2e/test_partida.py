@@ -79,8 +79,8 @@ class Partida(unittest.TestCase):
                     self.press(r, lights, cor)
                     flashed.append(cor)
                     score += 1
-                    self.assertTrue(r.poll(lambda: r.record() == str(score), 5),
-                                    "record file holds %r after %d points" % (r.record(), score))
+                    r.wait_until(lambda: r.record() == str(score), 5,
+                                 "the record file to hold %d" % score, seen=r.record)
                     digits = self.panel(r, digits, score)
                 previous = cores
 
@@ -100,7 +100,8 @@ class Partida(unittest.TestCase):
             buzz = rig.tone_strength(sound, telas.GAMEOVER_FREQ, shown, shown + 2 * rig.RATE)
             pads = max(rig.tone_strength(sound, f, shown, shown + 2 * rig.RATE)
                        for f in telas.PAD_FREQS)
-            self.assertGreater(buzz, 0.2, "the ~42 Hz buzz is not heard (strength %.3f)" % buzz)
+            self.assertGreater(buzz, 0.2, "the %g Hz buzz is not heard (strength %.3f)"
+                               % (telas.GAMEOVER_FREQ, buzz))
             self.assertGreater(buzz, 3 * pads, "a pad tone outweighs the buzz")
 
             # Every light came with its tone, in order, the miss included.

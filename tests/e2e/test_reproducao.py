@@ -16,7 +16,7 @@ class Reproducao(unittest.TestCase):
 
     def ready(self, r):
         """Waits for the plain board; returns the light detector."""
-        self.assertTrue(r.poll(lambda: "pronto" in r.stdout(), 30), "no 'pronto' on stdout")
+        r.wait_until(lambda: "pronto" in r.stdout(), 30, "'pronto' on stdout", seen=r.stdout)
         board = telas.tabuleiro(r)
         r.wait_for(board, 30, "the plain board")
         lights = telas.Lights(r)

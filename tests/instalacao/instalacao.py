@@ -44,7 +44,7 @@ class Instalacao:
         subprocess.run(["cmake", "--install", construcao, "--prefix", prefixo,
                         "--component", "cromavel"],
                        env=dict(os.environ, DESTDIR=self.raiz), check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, timeout=300)
         with open(os.path.join(construcao, "install_manifest_cromavel.txt")) as f:
             self.manifesto = [linha for linha in f.read().splitlines() if linha]
 

@@ -1,6 +1,6 @@
 """Players of the installed game, end to end: the real program started by
 the installed `cromavel` from an unrelated folder, under the rig's X and
-sound servers (tests/e2e/rig.py). Two players keep two records; when the
+sound servers (tests/e2e/rig/). Two players keep two records; when the
 player's folder cannot be made the game still starts, with every picture,
 and nothing in the home changes."""
 
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import instalacao  # noqa: E402
 import rig  # noqa: E402
 import telas  # noqa: E402
+from tabuleiro import ARQUIVOS  # noqa: E402
 from instalacao import Instalacao, arvore  # noqa: E402
 
 ARGS = None
@@ -61,7 +62,7 @@ class Jogador(unittest.TestCase):
 
     def ouve_a_musica(self, r):
         """The menu music, from its first sample (as in the menu journey)."""
-        musica = rig.read_wav(r.path("sounds/fundo1.wav"))
+        musica = rig.read_wav(r.path(ARQUIVOS["musica"]))
         ate = r.audio_mark() + rig.RATE
         r.wait_audio(ate + 2 * rig.RATE)
         _, corr = rig.locate(r.audio(), musica, 0, ate + rig.RATE)
@@ -83,8 +84,7 @@ class Jogador(unittest.TestCase):
         def le():
             conteudo = estado(recorde)
             return conteudo and conteudo[0]
-        self.assertTrue(r.poll(lambda: le() == b"1", 10),
-                        "%s holds %r after one point" % (recorde, le()))
+        r.wait_until(lambda: le() == b"1", 10, "%s to hold 1 after one point" % recorde, seen=le)
         r.click(*telas.inside(telas.VOLTAR))
 
     def test_two_players_two_records(self):

@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Benchmark: the real game beside a floor of our own (bench/piso.cpp: the
+same window, one picture, the menu's music looping, a blocking wait), in one
+run, each under the end-to-end rig's own Xvfb and PulseAudio. Prints one
+table: the game's figure, the floor's, their difference and their ratio.
+Absolute figures are noisy on a shared machine; the side-by-side ones are
+what to compare between changes. It asserts nothing, and every wait has a
+deadline that says what it waited for.
+
+    python3 bench/comparacao.py --jogo build/run/cromavel --piso build/piso --dados build/run
+
+Start-up is timed from the exec to the first frame that shows the menu (the
+floor's picture), read from the X server every millisecond or so; a click's
+way to the screen from the release XTEST delivered to the pad seen lit.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(AQUI, "..", "tests", "e2e"))
+
+import rig  # noqa: E402
+import telas  # noqa: E402
+from sonda import Sonda  # noqa: E402
+from tabuleiro import ARQUIVOS, DIFICULDADES  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+RODADAS = 4  # rounds played at each pace: 1 + 2 + 3 + 4 presses
+PRAZO = 30.0  # seconds for any one thing to show
+
+
+def cpu(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        campos = f.read().rsplit(")", 1)[1].split()
+    return (int(campos[11]) + int(campos[12])) / TICKS  # utime + stime, every thread
+
+
+def memoria_mib(pid, campo):
+    """VmRSS (now) or VmHWM (peak) of the process, in MiB."""
+    with open("/proc/%d/status" % pid) as f:
+        for linha in f:
+            if linha.startswith(campo + ":"):
+                return int(linha.split()[1]) / 1024.0
+    raise rig.RigError("no %s in /proc/%d/status" % (campo, pid))
+
+
+def uso_ocioso(r, segundos):
+    """Share of one core the program used over `segundos` s of waiting."""
+    pid = r.program_proc.pid
+    inicio, t0 = cpu(pid), time.monotonic()
+    time.sleep(segundos)
+    return (cpu(pid) - inicio) / (time.monotonic() - t0)
+
+
+def espera(cond, prazo, oque, visto):
+    """The moment (time.monotonic()) right before the look at which cond()
+    first held; fails after `prazo` s naming `oque` and visto()."""
+    limite = time.monotonic() + prazo
+    while True:
+        t = time.monotonic()
+        if cond():
+            return t
+        if t >= limite:
+            raise rig.RigError("timed out after %.0f s waiting for %s; last seen: %s"
+                               % (prazo, oque, visto()))
+
+
+# ---------------------------------------------------------------- start-up
+
+def primeiro_quadro(programa, dados, camadas, remendos, tolerancia=6.0):
+    """Starts `programa` under a fresh rig and returns the seconds from its
+    exec to the first frame whose `remendos` match `camadas` composed."""
+    ref = rig.composite([(os.path.join(dados, f), x, y) for f, x, y in camadas],
+                        rig.WIDTH, rig.HEIGHT)
+    esperado = [bytes(b for yy in range(y, y + h)
+                      for b in ref.data[3 * (yy * ref.width + x):3 * (yy * ref.width + x + w)])
+                for x, y, w, h in remendos]
+    with rig.Rig([os.path.abspath(programa)], dados, record="0", window=False) as r, \
+            Sonda(r.tela.display) as sonda:
+        ultimo = [None]
+
+        def mostra():
+            pior = 0.0
+            for (x, y, w, h), e in zip(remendos, esperado):
+                visto = sonda.rgb(x, y, w, h)
+                pior = max(pior, sum(abs(a - b) for a, b in zip(visto, e)) / len(e))
+            ultimo[0] = pior
+            return pior <= tolerancia
+
+        t = espera(mostra, PRAZO, "the first frame of %s" % os.path.basename(programa),
+                   lambda: "worst patch differs by %s" % ultimo[0])
+        return t - r.started_at
+
+
+def mede_inicios(args, resultado):
+    """args.inicios starts of each, floor and game in turn, so that a
+    machine busy for a while weighs on both alike."""
+    remendos = telas.BACKGROUND_PATCHES
+    quem = [("piso", args.piso, [(ARQUIVOS["fundo_menu"], 0, 0)], remendos),
+            ("jogo", args.jogo, telas.MENU_LAYERS, remendos + [telas.NOVO_JOGO[:2] + (24, 24)])]
+    for _ in range(args.inicios):
+        for nome, programa, camadas, quais in quem:
+            resultado[nome]["inicio"].append(primeiro_quadro(programa, args.dados, camadas, quais))
+
+
+# ---------------------------------------------------------------- the game
+
+class Luzes:
+    """Which pads are lit, read fast: each pad's probe against the halfway
+    threshold telas.Lights composes from the game's pictures."""
+
+    def __init__(self, r, sonda):
+        self.sonda, self.limiar = sonda, telas.Lights(r).threshold
+
+    def acesos(self):
+        return frozenset(c for c, p in telas.PADS.items()
+                         if self.sonda.brilho(*p.probe) > self.limiar[c])
+
+    def aceso(self, cor):
+        return self.sonda.brilho(*telas.PADS[cor].probe) > self.limiar[cor]
+
+
+def assiste(luzes, n, prazo, oque):
+    """Watches a playback of `n` colours; returns [(colour, moment lit)]."""
+    vistos, antes, limite = [], frozenset(), time.monotonic() + prazo
+    while True:
+        t = time.monotonic()
+        agora = luzes.acesos()
+        if agora and agora != antes:
+            vistos.append((next(iter(agora)), t))
+        if len(vistos) == n and not agora:
+            return vistos
+        if t >= limite:
+            raise rig.RigError("timed out after %.0f s watching %s; flashes seen: %s"
+                               % (prazo, oque, [c for c, _ in vistos]))
+        antes = agora
+
+
+def aperta(luzes, cor):
+    """Clicks pad `cor` once the game waits for it; returns the seconds from
+    the release to the pad seen lit, after it has gone out again."""
+    pad = telas.PADS[cor]
+    solto = luzes.sonda.clica(*pad.centre)
+    aceso = espera(lambda: luzes.aceso(cor), 5, "the pressed %s pad to light" % pad.nome,
+                   lambda: "lit %s" % sorted(luzes.acesos()))
+    espera(lambda: not luzes.aceso(cor), 5, "the pressed %s pad to go out" % pad.nome,
+           lambda: "lit %s" % sorted(luzes.acesos()))
+    return aceso - solto
+
+
+def joga(r, luzes, nivel, ocioso, resultado, segundos):
+    """One game at pace `nivel`, from the difficulty screen back to the
+    menu: RODADAS rounds played right, then the back button during the
+    next playback. Adds the presses' release-to-lit times and the playback
+    periods to `resultado`; with `ocioso`, measures the wait for the first
+    press."""
+    tempo = DIFICULDADES[nivel]["tempo"]
+    r.click(*telas.inside((telas.FACIL, telas.MEDIO, telas.DIFICIL)[nivel]))
+    r.wait_for(telas.tabuleiro(r), 60, "the board after the countdown")
+    for rodada in range(1, RODADAS + 1):
+        n = rodada - rodada // 5
+        vistos = assiste(luzes, n, 60, "round %d's playback" % rodada)
+        resultado["periodos"][nivel] += [b[1] - a[1] for a, b in zip(vistos, vistos[1:])]
+        # The playback's last dark pause, then the game waits for a press;
+        # a click before that would wait in its queue.
+        time.sleep(tempo + 0.25)
+        if ocioso and rodada == 1:
+            resultado["jogo"]["espera"] = uso_ocioso(r, segundos)
+        for cor, _ in vistos:
+            resultado["jogo"]["clique"].append(aperta(luzes, cor))
+            time.sleep(0.2)  # the game makes its new queue after the light
+    assiste(luzes, 1, 60, "round %d's first light" % (RODADAS + 1))
+    r.click(*telas.inside(telas.VOLTAR))
+    r.wait_for(telas.menu(r), PRAZO, "the menu after the back button")
+
+
+def mede_jogo(args, resultado):
+    with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0") as r, \
+            Sonda(r.tela.display) as sonda:
+        pid = r.program_proc.pid
+        menu = telas.menu(r)
+        r.wait_for(menu, PRAZO, "the menu")
+        resultado["jogo"]["rss"] = memoria_mib(pid, "VmRSS")
+        resultado["jogo"]["menu"] = uso_ocioso(r, args.segundos)
+
+        r.click(*telas.inside(telas.REGRAS))
+        r.wait_for(telas.regras(r), PRAZO, "the rules")
+        resultado["jogo"]["regras"] = uso_ocioso(r, args.segundos)
+        r.click(*telas.inside(telas.VOLTAR))
+        r.wait_for(menu, PRAZO, "the menu after the rules")
+
+        luzes = Luzes(r, sonda)
+        for nivel in range(len(DIFICULDADES)):
+            r.click(*telas.inside(telas.NOVO_JOGO))
+            r.wait_for(telas.dificuldade(r), PRAZO, "the difficulty choice")
+            if nivel == 0:
+                resultado["jogo"]["dificuldade"] = uso_ocioso(r, args.segundos)
+            joga(r, luzes, nivel, nivel == 0, resultado, args.segundos)
+        resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
+        r.click(*telas.inside(telas.SAIR))
+        r.wait_exit(PRAZO)
+
+
+# ---------------------------------------------------------------- the floor
+
+def mede_piso(args, resultado):
+    with rig.Rig(os.path.abspath(args.piso), args.dados) as r, Sonda(r.tela.display) as sonda:
+        pid = r.program_proc.pid
+        time.sleep(0.5)  # its first frame is up by the time its window is
+        resultado["piso"]["rss"] = memoria_mib(pid, "VmRSS")
+        ocioso = uso_ocioso(r, args.segundos)
+        for tela in ("menu", "regras", "dificuldade", "espera"):
+            resultado["piso"][tela] = ocioso
+        # The floor lights the green pad's rectangle at one release and puts
+        # it out at the next; the first pair only warms the way up.
+        pad = telas.PADS[next(c for c, p in telas.PADS.items() if p.nome == "verde")]
+        apagado = sonda.brilho(*pad.probe)
+        limiar = (apagado + 255) / 2
+
+        def aceso():
+            return sonda.brilho(*pad.probe) > limiar
+
+        for vez in range(args.cliques + 1):
+            solto = sonda.clica(*pad.centre)
+            t = espera(aceso, 5, "the floor's light", lambda: sonda.brilho(*pad.probe))
+            if vez:
+                resultado["piso"]["clique"].append(t - solto)
+            sonda.clica(*pad.centre)
+            espera(lambda: not aceso(), 5, "the floor's light to go out",
+                   lambda: sonda.brilho(*pad.probe))
+            time.sleep(0.1)
+        resultado["piso"]["pico"] = memoria_mib(pid, "VmHWM")
+
+
+# ---------------------------------------------------------------- the table
+
+def percentil(valores, p):
+    ordenados = sorted(valores)
+    return ordenados[min(len(ordenados) - 1, int(round(p / 100.0 * (len(ordenados) - 1))))]
+
+
+def linha(nome, jogo, piso, unidade, escala=1.0, casas=1):
+    """A row: both figures, the game's minus the floor's, and their ratio."""
+    f = "%%.%df %%s" % casas
+    return (nome, f % (jogo * escala, unidade), f % (piso * escala, unidade),
+            ("%+." + str(casas) + "f %s") % ((jogo - piso) * escala, unidade),
+            "%.2f" % (jogo / piso) if piso else "-")
+
+
+def tabela(args, res):
+    jogo, piso = res["jogo"], res["piso"]
+    linhas = [("", "game", "floor", "game - floor", "game / floor")]
+    linhas.append(linha("exec to first frame (median of %d)" % args.inicios,
+                        statistics.median(jogo["inicio"]), statistics.median(piso["inicio"]),
+                        "ms", 1000, 0))
+    nomes = {"menu": "menu, music playing", "regras": "rules", "dificuldade": "difficulty",
+             "espera": "waiting for a press"}
+    for tela, nome in nomes.items():
+        linhas.append(linha("idle CPU, %s (%.0f s)" % (nome, args.segundos), jogo[tela],
+                            piso[tela], "% core", 100))
+    linhas.append(linha("RSS at the menu", jogo["rss"], piso["rss"], "MiB"))
+    linhas.append(linha("peak RSS", jogo["pico"], piso["pico"], "MiB"))
+    for p in (50, 95):
+        linhas.append(linha("release to lit, p%d (%d | %d presses)"
+                            % (p, len(jogo["clique"]), len(piso["clique"])),
+                            percentil(jogo["clique"], p), percentil(piso["clique"], p), "ms", 1000))
+    linhas.append(("", "", "2 x pace", "", ""))
+    for nivel, periodos in enumerate(res["periodos"]):
+        dobro = 2 * DIFICULDADES[nivel]["tempo"]
+        mediana = statistics.median(periodos)
+        linhas.append(linha("playback period, pace %.1f s (median of %d)"
+                            % (DIFICULDADES[nivel]["tempo"], len(periodos)),
+                            mediana, dobro, "ms", 1000, 0))
+    larguras = [max(len(l[i]) for l in linhas) for i in range(5)]
+    for l in linhas:
+        print("  ".join([l[0].ljust(larguras[0])] + [c.rjust(w) for c, w in zip(l[1:], larguras[1:])]))
+
+
+def main():
+    raiz = os.path.join(AQUI, "..", "build")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jogo", default=os.path.join(raiz, "run", "cromavel"))
+    parser.add_argument("--piso", default=os.path.join(raiz, "piso"))
+    parser.add_argument("--dados", default=os.path.join(raiz, "run"))
+    parser.add_argument("--segundos", type=float, default=10.0, help="each idle window")
+    parser.add_argument("--inicios", type=int, default=5, help="starts timed of each")
+    parser.add_argument("--cliques", type=int, default=20, help="the floor's presses")
+    args = parser.parse_args()
+
+    resultado = {"jogo": {"inicio": [], "clique": []}, "piso": {"inicio": [], "clique": []},
+                 "periodos": [[] for _ in DIFICULDADES]}
+    mede_inicios(args, resultado)
+    mede_piso(args, resultado)
+    mede_jogo(args, resultado)
+    tabela(args, resultado)
+
+
+if __name__ == "__main__":
+    main()

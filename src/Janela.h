@@ -1,0 +1,28 @@
+// Starting the library and opening the game's window, shared by the game
+// (Interface::janela) and the helper that plays its sequences on a real
+// display for the end-to-end tests (tests/e2e/reproducao.cpp).
+#ifndef CROMAVEL_JANELA_H
+#define CROMAVEL_JANELA_H
+
+#include "Recursos.h"
+
+// The open window and what lives as long as it; released frame first,
+// window last.
+struct Janela {
+    Tela tela;
+    Imagem icone;
+    Imagem quadro;  // where screens draw when a flip loses the back buffer
+};
+
+// Starts Allegro with the add-ons the screens use and the mouse, names on
+// stderr the data files that are missing and a record that cannot be kept,
+// opens the titled window with its cursor and icon, and leaves drawing
+// aimed at a cleared frame. False, after one error line, when the library,
+// the window or the mouse could not be had.
+bool abreJanela(Janela& janela);
+
+// The sound device with the one sample instance every sound of the run
+// shares; without it, a warning and the game runs silent.
+void iniciaAudio();
+
+#endif

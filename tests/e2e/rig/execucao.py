@@ -1,0 +1,318 @@
+"""The Rig: one run of a program under test, in a private temp dir with
+its own X and sound servers (servidores.py), started in a working dir that
+links to the built data files. Everything it starts is ended when the
+`with` block closes, whatever happened inside; a failed run's dir is kept,
+with the last screenshot and the program's stderr."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import tabuleiro
+
+from . import servidores
+from .espera import RigError, say, wait_until
+from .janela import Tela
+from .processos import Processos, group_alive
+
+
+class Rig:
+    """Use as a context manager.
+
+    program: argv list (or a path) of the program to run.
+    data:    the built game dir holding images/, sounds/, fonts/.
+    title:   the name of the window to wait for after start (the game's).
+    x:       start an X server (False: the program gets no DISPLAY).
+    sound:   start a sound server and record it (False: none at all).
+    record:  content for recordes/recordes.txt (None: no file).
+    remove:  data files (e.g. "images/regras.png") left out of the working dir;
+             "recordes" leaves out the record's folder.
+    garble:  data files replaced by bytes that decode as nothing.
+    stdin:   give the program a pipe on stdin (write with send_line).
+    window:  wait for the window named `title` after start.
+    timeout: seconds for each server, and the window, to show up.
+    env:     variables for the program alone, over the rig's own (a value
+             of None removes the variable).
+    bare:    start the program in an empty working dir, as a player would an
+             installed game that finds its own data; path() then names the
+             files in `data`.
+    """
+
+    def __init__(self, program, data, *, title=tabuleiro.TITULO, x=True, sound=True, record=None, remove=(),
+                 garble=(), stdin=False, window=True, timeout=30.0, env=None, bare=False):
+        self.program = [program] if isinstance(program, str) else list(program)
+        self.data = os.path.abspath(data)
+        self.title_name = title
+        self.want_x, self.want_sound = x, sound
+        self.record_content, self.remove, self.garble = record, set(remove), set(garble)
+        self.want_stdin, self.want_window, self.timeout = stdin, window, timeout
+        self.program_env, self.bare = dict(env or {}), bare
+        self.tmp = None
+        self.tela = None
+        self.recording = None
+        self.window = None
+        self.last_shot = None
+        self.failed = False
+        self.exit_status = None
+        self.started_at = None  # time.monotonic() right before the program's exec
+
+    # ---- set-up and teardown
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.failed = True
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None:
+            self.failed = True
+        self.stop()
+        return False
+
+    def start(self):
+        self.tmp = tempfile.mkdtemp(prefix="cromavel-e2e-")
+        for sub in ("home", "xdg", "work", "logs"):
+            os.makedirs(os.path.join(self.tmp, sub))
+        os.chmod(os.path.join(self.tmp, "xdg"), 0o700)
+        self.env = self._base_env()
+        self.processos = Processos(os.path.join(self.tmp, "logs"), self.env)
+        if self.want_x:
+            display = servidores.start_x(self.processos, self.timeout)
+            self.env["DISPLAY"] = display
+            self.tela = Tela(display, self.env)
+        if self.want_sound:
+            self.recording = servidores.start_sound(self.processos, self.env, self.tmp,
+                                                    self.timeout)
+        else:
+            servidores.no_sound(self.env, self.tmp)
+        self._prepare_workdir()
+        self._start_program()
+        if self.want_x and self.want_window:
+            try:
+                self.window = self.tela.wait_window("^%s$" % self.title_name, self.timeout)
+            except RigError as e:
+                raise RigError("%s; program stderr:\n%s" % (e, self.stderr()))
+
+    def _base_env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("PULSE_", "DISPLAY", "WAYLAND_", "XDG_", "DBUS_"))}
+        env.update(HOME=os.path.join(self.tmp, "home"),
+                   XDG_RUNTIME_DIR=os.path.join(self.tmp, "xdg"),
+                   LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
+        return env
+
+    def _prepare_workdir(self):
+        work = os.path.join(self.tmp, "work")
+        self.workdir = work
+        if self.bare:
+            return
+        for folder in ("images", "sounds", "fonts"):
+            src = os.path.join(self.data, folder)
+            if not os.path.isdir(src):
+                continue
+            os.makedirs(os.path.join(work, folder))
+            for name in sorted(os.listdir(src)):
+                rel = folder + "/" + name
+                if rel in self.garble:
+                    with open(os.path.join(work, rel), "wb") as f:
+                        f.write(b"\0garbled\0")
+                elif rel not in self.remove:
+                    os.symlink(os.path.join(src, name), os.path.join(work, rel))
+        if "recordes" not in self.remove:
+            os.makedirs(os.path.join(work, "recordes"))
+            if self.record_content is not None:
+                with open(self.record_path(), "w") as f:
+                    f.write(self.record_content)
+
+    def _start_program(self):
+        env = dict(self.env)
+        for name, value in self.program_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        self.started_at = time.monotonic()
+        self.program_proc = self.processos.spawn(
+            "program", self.program, cwd=self.workdir, env=env,
+            stdin=subprocess.PIPE if self.want_stdin else subprocess.DEVNULL)
+
+    def stop(self):
+        """Ends every process the rig started and their process groups;
+        removes the temp dir unless the run failed. Nothing that goes wrong
+        while reporting keeps the processes alive."""
+        if self.tmp is None:
+            return
+        try:
+            if self.failed:
+                self._save_failure()
+        except Exception:
+            pass
+        finally:
+            if hasattr(self, "processos"):
+                self.processos.end_all()
+            if self.failed:
+                say("e2e: run kept for debugging in %s" % self.tmp)
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    def _save_failure(self):
+        status = self.program_proc.poll() if hasattr(self, "program_proc") else None
+        if status is not None:
+            say("e2e: the program had ended with status %d" % status)
+        shot = None
+        if status is None and self.window is not None:
+            try:
+                shot = self.screenshot()
+            except Exception:
+                pass
+        shot = shot or self.last_shot
+        if shot is not None:
+            path = os.path.join(self.tmp, "last-screenshot.png")
+            try:
+                shot.save(path)
+                say("e2e: last screenshot: %s" % path)
+            except Exception as e:
+                say("e2e: could not save the last screenshot: %s" % e)
+        err = self.stderr()
+        if err:
+            say("e2e: program stderr:\n%s" % err)
+
+    # ---- small utilities
+
+    def fail(self, message):
+        self.failed = True
+        raise RigError(message)
+
+    def wait_until(self, cond, timeout, what, interval=0.05, seen=None):
+        """cond()'s first true value; fails after `timeout` s naming `what`
+        and seen()'s last look."""
+        return wait_until(cond, timeout, what, interval, seen)
+
+    def path(self, rel):
+        """A data file as the game sees it (under the working dir; in
+        `data` when the run is bare)."""
+        return os.path.join(self.data if self.bare else self.workdir, rel)
+
+    def exists(self, rel):
+        return os.path.exists(self.path(rel))
+
+    # ---- the program
+
+    def is_running(self):
+        return self.program_proc.poll() is None
+
+    def _status(self):
+        return "running" if self.is_running() else \
+            "ended with status %s" % self.program_proc.returncode
+
+    def wait_exit(self, timeout=None):
+        """The program's exit status; fails when it has not ended within
+        `timeout` s."""
+        timeout = self.timeout if timeout is None else timeout
+        try:
+            self.exit_status = self.program_proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.fail("timed out after %.0f s waiting for the program to end" % timeout)
+        return self.exit_status
+
+    def group_alive(self):
+        """True while any process of the program's process group lives on."""
+        return group_alive(self.program_proc)
+
+    def stderr(self):
+        return self.processos.read_log("program.err")
+
+    def stdout(self):
+        return self.processos.read_log("program.out")
+
+    def send_line(self, text):
+        self.program_proc.stdin.write((text + "\n").encode())
+        self.program_proc.stdin.flush()
+
+    def record_path(self):
+        return os.path.join(self.tmp, "work", "recordes", "recordes.txt")
+
+    def record(self):
+        """The record file's exact content, or None when it does not exist."""
+        try:
+            with open(self.record_path(), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return None
+
+    # ---- the window
+
+    def windows(self, name_regex):
+        """Ids of the visible windows whose name matches, now."""
+        return self.tela.windows(name_regex)
+
+    def wait_window(self, name_regex, timeout=10.0):
+        return self.tela.wait_window(name_regex, timeout)
+
+    def wait_window_gone(self, name_regex, timeout=10.0):
+        self.tela.wait_window_gone(name_regex, timeout)
+
+    def title(self, window=None):
+        return self.tela.title(window or self.window)
+
+    def geometry(self, window=None):
+        return self.tela.geometry(window or self.window)
+
+    def click(self, x, y, button=1, window=None):
+        self.tela.click(window or self.window, x, y, button)
+
+    def key(self, window, key):
+        self.tela.key(window, key)
+
+    def close_request(self, window=None):
+        """Asks the window to close as a window manager would."""
+        self.tela.close_request(window or self.window)
+
+    def screenshot(self, window=None):
+        window = window or self.window
+        try:
+            shot = self.tela.screenshot(window)
+        except RigError as e:
+            self.fail("%s (program %s)" % (e, self._status()))
+        if window == self.window:
+            self.last_shot = shot
+        return shot
+
+    def wait_for(self, predicate, timeout=30.0, what="the expected screen", window=None):
+        """Polls screenshots until predicate(shot) holds; returns that shot.
+        Fails (saving the last screenshot) on timeout, saying how the last
+        one differed when the predicate can tell, or if the program ends."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if not self.is_running():
+                self.fail("the program ended (status %s) while waiting for %s"
+                          % (self.program_proc.returncode, what))
+            shot = self.screenshot(window)
+            if predicate(shot):
+                return shot
+            if time.monotonic() >= deadline:
+                explain = getattr(predicate, "explain", None)
+                self.fail("timed out after %.0f s waiting for %s%s"
+                          % (timeout, what, "; last seen: " + explain(shot) if explain else ""))
+            time.sleep(0.02)
+
+    # ---- the sound
+
+    def audio(self):
+        """Everything recorded so far: s16 mono samples at RATE."""
+        return self.recording.samples()
+
+    def audio_mark(self):
+        """The number of samples recorded so far, to cut later recordings."""
+        return self.recording.mark()
+
+    def wait_audio(self, until_sample, timeout=30.0):
+        """Waits until at least `until_sample` samples have been recorded."""
+        self.recording.wait(until_sample, timeout)
