@@ -94,6 +94,15 @@ def arvore(pasta):
     return tudo
 
 
+def estado(caminho):
+    """A file's content and time of change, or None when it is missing."""
+    try:
+        with open(caminho, "rb") as f:
+            return f.read(), os.stat(caminho).st_mtime_ns
+    except FileNotFoundError:
+        return None
+
+
 def principal(extra=()):
     """Runs the calling module's unittest cases with --construcao (the build
     folder) and --fonte (the source tree), plus the named extra options,

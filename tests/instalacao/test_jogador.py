@@ -14,21 +14,12 @@ import instalacao  # noqa: E402
 import rig  # noqa: E402
 import telas  # noqa: E402
 from tabuleiro import ARQUIVOS  # noqa: E402
-from instalacao import Instalacao, arvore  # noqa: E402
+from instalacao import Instalacao, arvore, estado  # noqa: E402
 
 ARGS = None
 AUSENTES = "arquivos de dados ausentes"  # the game's missing-data warning
 SEM_RECORDE = "o recorde não será guardado"  # the launcher's fallback line
 COMO_NINGUEM = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-
-
-def estado(caminho):
-    """A file's content and time of change, or None when it is missing."""
-    try:
-        with open(caminho, "rb") as f:
-            return f.read(), os.stat(caminho).st_mtime_ns
-    except FileNotFoundError:
-        return None
 
 
 class Jogador(unittest.TestCase):

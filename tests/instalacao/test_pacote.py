@@ -29,20 +29,12 @@ class Pacote(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="cromavel-pacote-")
         cls.manifesto = os.path.join(ARGS.construcao, "install_manifest.txt")
-        cls.manifesto_antes = cls.estado(cls.manifesto)
+        cls.manifesto_antes = instalacao.estado(cls.manifesto)
         executa(["cpack", "-G", "DEB", "-B", cls.tmp,
                  "--config", os.path.join(ARGS.construcao, "CPackConfig.cmake")])
         cls.arquitetura = executa(["dpkg", "--print-architecture"]).strip()
         cls.debs = glob.glob(os.path.join(cls.tmp, "*.deb"))
         cls.deb = cls.debs[0] if cls.debs else None
-
-    @staticmethod
-    def estado(caminho):
-        try:
-            with open(caminho, "rb") as f:
-                return f.read(), os.stat(caminho).st_mtime_ns
-        except FileNotFoundError:
-            return None
 
     @classmethod
     def tearDownClass(cls):
@@ -82,7 +74,7 @@ class Pacote(unittest.TestCase):
     def test_make_uninstall_still_sees_make_install(self):
         # The package's own install must leave the manifest of the last
         # make install alone, or make uninstall would remove files under /usr.
-        self.assertEqual(self.estado(self.manifesto), self.manifesto_antes)
+        self.assertEqual(instalacao.estado(self.manifesto), self.manifesto_antes)
 
     def test_contents_are_the_installed_tree_under_usr(self):
         inst = instalacao.Instalacao(ARGS.construcao, prefixo="/usr")
