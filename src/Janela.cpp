@@ -16,12 +16,8 @@ namespace {
 // One line on stderr naming the data files that are not where the game looks.
 void avisaArquivosFaltando() {
     std::string faltam;
-    for (const char* arquivo : TODOS_OS_ARQUIVOS) {
-        if (std::FILE* f = std::fopen(arquivo, "rb"))
-            std::fclose(f);
-        else
-            faltam += std::string(" ") + arquivo;
-    }
+    for (const char* arquivo : TODOS_OS_ARQUIVOS)
+        if (!arquivoPresente(arquivo)) faltam += std::string(" ") + arquivo;
     if (!faltam.empty())
         std::fprintf(stderr, "cromavel: aviso: arquivos de dados ausentes:%s\n", faltam.c_str());
 }

@@ -13,6 +13,12 @@ void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
 void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
 void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
 
+bool arquivoPresente(const char* arquivo) {
+    std::FILE* f = std::fopen(arquivo, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 namespace {
 
 // A data file that is there but cannot be read is named once, the first
@@ -21,8 +27,7 @@ namespace {
 template <class Alca>
 Alca confere(Alca alca, const char* arquivo) {
     if (alca) return alca;
-    if (std::FILE* f = std::fopen(arquivo, "rb")) {
-        std::fclose(f);
+    if (arquivoPresente(arquivo)) {
         static std::set<std::string> avisados;
         if (avisados.insert(arquivo).second)
             std::fprintf(stderr, "cromavel: aviso: arquivo de dados ilegível: %s\n", arquivo);

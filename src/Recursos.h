@@ -27,6 +27,10 @@ using Fonte = std::unique_ptr<ALLEGRO_FONT, Libera>;
 using FilaEventos = std::unique_ptr<ALLEGRO_EVENT_QUEUE, Libera>;
 using Tela = std::unique_ptr<ALLEGRO_DISPLAY, Libera>;
 
+// Whether a data file is there for the game to read; what is not is named
+// at start-up.
+bool arquivoPresente(const char* arquivo);
+
 // Loaders: a missing or unreadable file gives an empty handle (a file that
 // is there but cannot be read is named on stderr, once).
 Imagem carregaImagem(const char* arquivo);

@@ -78,25 +78,12 @@ bool al_reserve_samples(int reserve_samples) {
 }
 
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
-    chegada();
-    confere();
-    if (!filename) {
-        erro("al_load_sample: NULL file name");
-        return nullptr;
-    }
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::SOM;
-    r.arquivo = filename;
-    r.sucesso = carregavel(filename);
-    ALLEGRO_SAMPLE* s = nullptr;
-    if (r.sucesso) {
-        s = cria<ALLEGRO_SAMPLE>(Recurso::SOM, filename);
-        auto it = e().duracoes.find(filename);
-        s->duracao = it == e().duracoes.end() ? 0.0 : it->second;
-    }
-    r.alca = s;
-    anota(r);
-    return s;
+    return carregaArquivo<ALLEGRO_SAMPLE>("al_load_sample", Recurso::SOM, filename,
+                                          [&](Registro&, ALLEGRO_SAMPLE* s) {
+                                              if (!s) return;
+                                              auto it = e().duracoes.find(filename);
+                                              s->duracao = it == e().duracoes.end() ? 0.0 : it->second;
+                                          });
 }
 
 // The manual does not promise NULL is safe here, so the game must not pass it.

@@ -97,47 +97,28 @@ void al_flip_display(void) {
 }
 
 ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
-    chegada();
-    confere();
-    if (!filename) {
-        erro("al_load_bitmap: NULL file name");
-        return nullptr;
-    }
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::IMAGEM;
-    r.arquivo = filename;
-    r.sucesso = carregavel(filename);
-    ALLEGRO_BITMAP* b = nullptr;
-    if (r.sucesso) {
-        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, filename);
-        medeImagem(filename, b);
-        r.largura = b->largura;
-        r.altura = b->altura;
-    }
-    r.alca = b;
-    anota(r);
-    return b;
+    return carregaArquivo<ALLEGRO_BITMAP>("al_load_bitmap", Recurso::IMAGEM, filename,
+                                          [&](Registro& r, ALLEGRO_BITMAP* b) {
+                                              if (!b) return;
+                                              medeImagem(filename, b);
+                                              r.largura = b->largura;
+                                              r.altura = b->altura;
+                                          });
 }
 
 ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
     chegada();
     confere();
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::IMAGEM;
-    r.largura = w;
-    r.altura = h;
-    r.sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
-    ALLEGRO_BITMAP* b = nullptr;
-    if (r.sucesso) {
-        b = cria<ALLEGRO_BITMAP>(Recurso::IMAGEM, "");
+    const bool sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
+    return criaRegistrada<ALLEGRO_BITMAP>(Recurso::IMAGEM, "", sucesso, [&](Registro& r, ALLEGRO_BITMAP* b) {
+        r.largura = w;
+        r.altura = h;
+        if (!b) return;
         b->criada = true;
         b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
         b->largura = w;
         b->altura = h;
-    }
-    r.alca = b;
-    anota(r);
-    return b;
+    });
 }
 
 void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {

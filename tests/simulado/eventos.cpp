@@ -73,18 +73,11 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     chegada();
     confere();
     acontece({Momento::Chamada::CRIACAO_DE_FILA});
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::FILA;
     Estado& s = e();
-    r.sucesso = !s.falhaFila || s.filasAntesDaFalha-- > 0;
-    ALLEGRO_EVENT_QUEUE* q = nullptr;
-    if (r.sucesso) {
-        q = cria<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "");
-        e().filas.push_back(q);
-    }
-    r.alca = q;
-    anota(r);
-    return q;
+    const bool sucesso = !s.falhaFila || s.filasAntesDaFalha-- > 0;
+    return criaRegistrada<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "", sucesso, [&](Registro&, ALLEGRO_EVENT_QUEUE* q) {
+        if (q) s.filas.push_back(q);
+    });
 }
 
 // The manual does not promise NULL is safe here, so the game must not pass it.

@@ -190,6 +190,21 @@ template <class T>
 T* cria(Recurso recurso, const std::string& arquivo) {
     return static_cast<T*>(registra(std::make_unique<T>(), recurso, arquivo));
 }
+// Every load or creation: one CARGA record and, when it succeeds, a new
+// handle. `preenche(r, alca)` adds what the kind keeps; alca is NULL when
+// the load failed.
+template <class T, class Preenche>
+T* criaRegistrada(Recurso recurso, const std::string& arquivo, bool sucesso, Preenche&& preenche) {
+    Registro r = novo(Tipo::CARGA);
+    r.recurso = recurso;
+    r.arquivo = arquivo;
+    r.sucesso = sucesso;
+    T* alca = sucesso ? cria<T>(recurso, arquivo) : nullptr;
+    preenche(r, alca);
+    r.alca = alca;
+    anota(r);
+    return alca;
+}
 template <class T>
 T* valida(const void* p, Recurso recurso, const char* funcao) {
     return static_cast<T*>(validaAlca(p, recurso, funcao));
@@ -216,6 +231,18 @@ void acontece(const Ocorrencia& o);
 // and opacity.
 bool carregavel(const char* arquivo);
 void medeImagem(const char* arquivo, ALLEGRO_BITMAP* b);
+
+// A load by file name, for which a NULL name is misuse.
+template <class T, class Preenche>
+T* carregaArquivo(const char* funcao, Recurso recurso, const char* arquivo, Preenche&& preenche) {
+    chegada();
+    confere();
+    if (!arquivo) {
+        erro("%s: NULL file name", funcao);
+        return nullptr;
+    }
+    return criaRegistrada<T>(recurso, arquivo, carregavel(arquivo), preenche);
+}
 
 // Screen: the bitmap drawn on, NULL after recording that there is none.
 ALLEGRO_BITMAP* alvoAtual(const char* funcao);

@@ -46,24 +46,17 @@ bool al_init_acodec_addon(void) { chegada(); instala("acodec", true); return tru
 ALLEGRO_DISPLAY* al_create_display(int w, int h) {
     chegada();
     confere();
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::TELA;
-    r.largura = w;
-    r.altura = h;
-    r.sucesso = !e().falhaTela;
-    ALLEGRO_DISPLAY* d = nullptr;
-    if (r.sucesso) {
-        d = cria<ALLEGRO_DISPLAY>(Recurso::TELA, "");
+    return criaRegistrada<ALLEGRO_DISPLAY>(Recurso::TELA, "", !e().falhaTela, [&](Registro& r, ALLEGRO_DISPLAY* d) {
+        r.largura = w;
+        r.altura = h;
+        if (!d) return;
         d->largura = w;
         d->altura = h;
         e().tela = d;
         e().fundo->itens = {};  // a new window starts blank
         e().outroBuffer = {};
         e().alvo = e().fundo;
-    }
-    r.alca = d;
-    anota(r);
-    return d;
+    });
 }
 
 void al_destroy_display(ALLEGRO_DISPLAY* display) {

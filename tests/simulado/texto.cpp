@@ -41,26 +41,12 @@ void escreve(const char* funcao, const ALLEGRO_FONT* font, ALLEGRO_COLOR cor, fl
 extern "C" {
 
 ALLEGRO_FONT* al_load_font(const char* filename, int size, int flags) {
-    chegada();
-    confere();
-    if (!filename) {
-        erro("al_load_font: NULL file name");
-        return nullptr;
-    }
-    Registro r = novo(Tipo::CARGA);
-    r.recurso = Recurso::FONTE;
-    r.arquivo = filename;
-    r.tamanho = size;
-    r.flags = flags;
-    r.sucesso = carregavel(filename);
-    ALLEGRO_FONT* f = nullptr;
-    if (r.sucesso) {
-        f = cria<ALLEGRO_FONT>(Recurso::FONTE, filename);
-        f->tamanho = size;
-    }
-    r.alca = f;
-    anota(r);
-    return f;
+    return carregaArquivo<ALLEGRO_FONT>("al_load_font", Recurso::FONTE, filename,
+                                        [&](Registro& r, ALLEGRO_FONT* f) {
+                                            r.tamanho = size;
+                                            r.flags = flags;
+                                            if (f) f->tamanho = size;
+                                        });
 }
 
 void al_destroy_font(ALLEGRO_FONT* f) {
