@@ -109,12 +109,13 @@ class Pacote(unittest.TestCase):
         self.assertEqual(versao, "cromavel %s\n" % ARGS.versao)
 
     def test_lintian(self):
-        # Run as an unprivileged user, as lintian prefers.
+        # Run as an unprivileged user, as lintian prefers, from the package's
+        # own folder: the build tree may lie where that user cannot go.
         os.chmod(self.tmp, 0o755)
         res = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                               "lintian", "--display-info", "--pedantic", "--fail-on",
                               "error,warning", self.deb],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+                             cwd=self.tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
                              env=dict(os.environ, HOME="/nonexistent"))
         saida = res.stdout.decode() + res.stderr.decode()
         print("lintian:\n" + (saida or "(nothing)"))
