@@ -43,7 +43,7 @@ void Interface::inicio() {
         fila_eventos = novaFilaMouse();
     };
 
-    aguarda(fila_eventos, [&](int x, int y) {
+    aguarda(fila_eventos, quit, [&](int x, int y) {
         if (SAIR.alvo.contem(x, y)) {
             quit = 1;
         } else if (NOVO_JOGO.alvo.contem(x, y)) {
@@ -57,7 +57,7 @@ void Interface::inicio() {
                                        ALLEGRO_MESSAGEBOX_WARN);
         }
         return false;
-    }, quit);
+    });
     // Releasing the music also stops it.
 }
 
@@ -81,10 +81,10 @@ void Interface::regras() {
     mostraQuadro();
     FilaEventos fila_eventos = novaFilaMouse();
     int quit = 0;
-    aguarda(fila_eventos, [&](int x, int y) {
+    aguarda(fila_eventos, quit, [&](int x, int y) {
         if (noVoltar(x, y)) quit = 1;
         return false;
-    }, quit);
+    });
 }
 
 void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
@@ -128,7 +128,7 @@ bool Interface::novoJogo() {
     mostraQuadro();
     FilaEventos fila_eventos = novaFilaMouse();
     int voltar = 0;
-    aguarda(fila_eventos, [&](int x, int y) {
+    aguarda(fila_eventos, voltar, [&](int x, int y) {
         for (const Dificuldade& nivel : DIFICULDADES) {
             if (nivel.botao.alvo.contem(x, y)) {
                 tempo = nivel.tempo;
@@ -137,7 +137,7 @@ bool Interface::novoJogo() {
             }
         }
         return false;
-    }, voltar);
+    });
     fila_eventos.reset();
 
     // Loading: balls are never cleared, so they add up to a growing bar.
@@ -193,7 +193,7 @@ bool Interface::novoJogo() {
             mostraQuadro();
             int opcao = 0;
             int valor = -1;
-            aguarda(fila_eventos, [&](int x, int y) {
+            aguarda(fila_eventos, opcao, [&](int x, int y) {
                 if (noVoltar(x, y)) return true;
                 for (int cor : ORDEM_PADS) {
                     if (PADS[cor].alvo.contem(x, y)) {
@@ -203,11 +203,12 @@ bool Interface::novoJogo() {
                     }
                 }
                 return false;
-            }, opcao);
+            });
             if (opcao == 0) return false;
 
             acendePad(valor, claro, sons[valor], tempo, acerto, ponto_recorde);
-            // Releasing stops the tone: a wrong press's game-over tone needs the one reserved sample instance.
+            // Releasing stops the tone: a wrong press's game-over tone needs the one reserved
+            // sample instance.
             sons[valor].reset();
             // Clicks made while the pad was lit are dropped with the queue.
             fila_eventos.reset();

@@ -138,8 +138,8 @@ bool trava(int fd, int modo, int esperaMs) {
 // the lock may find the record replaced by the store it waited for.
 bool aindaNoLugar(const std::string& alvo, int fd, struct stat& atual) {
     struct stat nome;
-    return fstat(fd, &atual) == 0 && stat(alvo.c_str(), &nome) == 0 && nome.st_dev == atual.st_dev &&
-           nome.st_ino == atual.st_ino;
+    return fstat(fd, &atual) == 0 && stat(alvo.c_str(), &nome) == 0 &&
+           nome.st_dev == atual.st_dev && nome.st_ino == atual.st_ino;
 }
 
 // The copies that stores cut short left behind. Called with the record
@@ -172,7 +172,8 @@ enum class Copia { PRONTA, SEM_LUGAR, FALHOU };
 
 // Writes `texto` to a new file beside `alvo`, all of it on disk, and names
 // it in `nome`. SEM_LUGAR: the folder takes no new file.
-Copia preparaCopia(const std::string& alvo, const std::string& texto, mode_t modo, std::string& nome) {
+Copia preparaCopia(const std::string& alvo, const std::string& texto, mode_t modo,
+                   std::string& nome) {
     nome = pastaDe(alvo) + "/" + prefixoDasCopias(alvo) + std::string(SUFIXO, 'X');
     Descritor copia(mkostemp(nome.data(), O_CLOEXEC));
     if (!copia) return Copia::SEM_LUGAR;
@@ -189,7 +190,8 @@ enum class Criacao { FEITA, JA_EXISTE, FALHOU };
 // and never over one that another copy of the game made meanwhile.
 Criacao cria(const std::string& alvo, const std::string& texto) {
     std::string nome;
-    if (preparaCopia(alvo, texto, modoDeArquivoNovo(), nome) != Copia::PRONTA) return Criacao::FALHOU;
+    if (preparaCopia(alvo, texto, modoDeArquivoNovo(), nome) != Copia::PRONTA)
+        return Criacao::FALHOU;
     int erro = link(nome.c_str(), alvo.c_str()) == 0 ? 0 : errno;
     // A folder that takes no hard links: the copy takes the record's name.
     if (erro == EPERM || erro == EOPNOTSUPP)
@@ -224,7 +226,8 @@ void reescreve(int fd, off_t tamanho, const std::string& texto) {
 }
 
 // Puts `texto` in place of the locked record open in `fd`.
-void substitui(int fd, const struct stat& atual, const std::string& alvo, const std::string& texto) {
+void substitui(int fd, const struct stat& atual, const std::string& alvo,
+               const std::string& texto) {
     std::string nome;
     switch (preparaCopia(alvo, texto, atual.st_mode & 07777, nome)) {
         case Copia::PRONTA:
@@ -233,9 +236,7 @@ void substitui(int fd, const struct stat& atual, const std::string& alvo, const 
             else
                 unlink(nome.c_str());
             break;
-        case Copia::SEM_LUGAR:
-            reescreve(fd, atual.st_size, texto);
-            break;
+        case Copia::SEM_LUGAR: reescreve(fd, atual.st_size, texto); break;
         case Copia::FALHOU:  // a full disk: the old record stays
             break;
     }
@@ -245,7 +246,8 @@ enum class Especie { AUSENTE, COMUM, OUTRA, FORA_DE_ALCANCE };
 
 Especie especieDe(const std::string& alvo) {
     struct stat st;
-    if (stat(alvo.c_str(), &st) != 0) return errno == ENOENT ? Especie::AUSENTE : Especie::FORA_DE_ALCANCE;
+    if (stat(alvo.c_str(), &st) != 0)
+        return errno == ENOENT ? Especie::AUSENTE : Especie::FORA_DE_ALCANCE;
     return S_ISREG(st.st_mode) ? Especie::COMUM : Especie::OUTRA;
 }
 
@@ -303,12 +305,14 @@ std::string recordeSemLugar(const char* caminho) {
     const std::string alvo = destino(caminho);
     const std::string pasta = pastaDe(alvo);
     struct stat st;
-    if (stat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "a pasta " + pasta + "/ não existe";
+    if (stat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "a pasta " + pasta + "/ não existe";
     if (stat(alvo.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return alvo + " não é um arquivo comum";
         if (access(alvo.c_str(), W_OK) != 0) return alvo + " não pode ser escrito";
         return "";  // rewritten in place if its folder takes no new file
     }
-    if (access(pasta.c_str(), W_OK | X_OK) != 0) return "a pasta " + pasta + "/ não aceita arquivos novos";
+    if (access(pasta.c_str(), W_OK | X_OK) != 0)
+        return "a pasta " + pasta + "/ não aceita arquivos novos";
     return "";
 }

@@ -37,7 +37,9 @@ Alca confere(Alca alca, const char* arquivo) {
 
 }  // namespace
 
-Imagem carregaImagem(const char* arquivo) { return confere(Imagem(al_load_bitmap(arquivo)), arquivo); }
+Imagem carregaImagem(const char* arquivo) {
+    return confere(Imagem(al_load_bitmap(arquivo)), arquivo);
+}
 
 Som carregaSom(const char* arquivo) {
     // Without a sound device nothing could play it anyway.
@@ -66,7 +68,9 @@ void desenha(const Imagem& imagem, tabuleiro::Ponto onde) {
     if (imagem) al_draw_bitmap(imagem.get(), onde.x, onde.y, 0);
 }
 
-void desenha(const tabuleiro::Botao& botao, const Imagem& imagem) { desenha(imagem, botao.desenho); }
+void desenha(const tabuleiro::Botao& botao, const Imagem& imagem) {
+    desenha(imagem, botao.desenho);
+}
 
 void toca(const Som& som, float ganho) {
     if (som) al_play_sample(som.get(), ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);

@@ -86,7 +86,7 @@ void aguardaQuadro(FilaEventos& fila);
 // holds with the queue empty or `solta` stops it early (then true). Between
 // passes it sleeps on the queue instead of spinning.
 template <class Solta>
-bool aguarda(FilaEventos& fila, Solta&& solta, const int& pronto) {
+bool aguarda(FilaEventos& fila, const int& pronto, Solta&& solta) {
     while (!pronto) {
         mostraQuadro();
         if (esvazia(fila, solta)) return true;

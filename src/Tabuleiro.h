@@ -35,16 +35,20 @@ struct Pad {
     float tom;  // Hz: the pitch the generator gives `som`, and what checks listen for
 };
 
+// One row per pad, as the table it is.
+// clang-format off
 constexpr Pad PADS[4] = {
     {AZUL, "images/azul.png", {270, 250}, {270, 250}, {270, 250, 402, 374}, "sounds/azul.wav", 1.0f, 209.0f},
     {AMARELO, "images/amarelo.png", {115, 250}, {115, 250}, {115, 250, 247, 374}, "sounds/amarelo.wav", 1.0f, 252.0f},
     {VERDE, "images/verde.png", {115, 103}, {115, 103}, {115, 103, 247, 227}, "sounds/verde.wav", 2.0f, 415.0f},
     {VERMELHO, "images/vermelho.png", {270, 103}, {270, 103}, {270, 103, 402, 227}, "sounds/vermelho.wav", 1.0f, 310.0f},
 };
+// clang-format on
 
 // The board draws, and a press tests, the pads in this order.
 constexpr int ORDEM_PADS[4] = {VERDE, AMARELO, VERMELHO, AZUL};
-// Pad sounds load in their files' alphabetical order; only the stderr naming of unreadable ones follows it.
+// Pad sounds load in their files' alphabetical order; only the stderr naming of
+// unreadable ones follows it.
 constexpr int ORDEM_SONS[4] = {AMARELO, AZUL, VERDE, VERMELHO};
 
 // A picture with a place on screen and, for buttons, the spot that takes clicks.
@@ -119,15 +123,34 @@ constexpr const char* RECORDE = "recordes/recordes.txt";
 }  // namespace arquivo
 
 // Every data file the game reads; start-up warns about the missing ones.
-constexpr const char* TODOS_OS_ARQUIVOS[] = {
-    arquivo::ICONE, arquivo::FUNDO_MENU, NOVO_JOGO.imagem, REGRAS.imagem, SAIR.imagem,
-    REINICIAR_RECORDE.imagem, arquivo::FUNDO_REGRAS, VOLTAR.imagem, arquivo::FUNDO_TABULEIRO,
-    PADS[VERDE].imagem, PADS[AMARELO].imagem, PADS[VERMELHO].imagem, PADS[AZUL].imagem,
-    arquivo::CLARO, arquivo::GAMEOVER, DIFICULDADES[0].botao.imagem, DIFICULDADES[1].botao.imagem,
-    DIFICULDADES[2].botao.imagem, arquivo::LOADING, arquivo::LOADING_BOLA, arquivo::FONTE,
-    arquivo::MUSICA, arquivo::SOM_CONTAGEM, arquivo::SOM_GAMEOVER, PADS[AZUL].som,
-    PADS[AMARELO].som, PADS[VERDE].som, PADS[VERMELHO].som,
-};
+constexpr const char* TODOS_OS_ARQUIVOS[] = {arquivo::ICONE,
+                                             arquivo::FUNDO_MENU,
+                                             NOVO_JOGO.imagem,
+                                             REGRAS.imagem,
+                                             SAIR.imagem,
+                                             REINICIAR_RECORDE.imagem,
+                                             arquivo::FUNDO_REGRAS,
+                                             VOLTAR.imagem,
+                                             arquivo::FUNDO_TABULEIRO,
+                                             PADS[VERDE].imagem,
+                                             PADS[AMARELO].imagem,
+                                             PADS[VERMELHO].imagem,
+                                             PADS[AZUL].imagem,
+                                             arquivo::CLARO,
+                                             arquivo::GAMEOVER,
+                                             DIFICULDADES[0].botao.imagem,
+                                             DIFICULDADES[1].botao.imagem,
+                                             DIFICULDADES[2].botao.imagem,
+                                             arquivo::LOADING,
+                                             arquivo::LOADING_BOLA,
+                                             arquivo::FONTE,
+                                             arquivo::MUSICA,
+                                             arquivo::SOM_CONTAGEM,
+                                             arquivo::SOM_GAMEOVER,
+                                             PADS[AZUL].som,
+                                             PADS[AMARELO].som,
+                                             PADS[VERDE].som,
+                                             PADS[VERMELHO].som};
 
 }  // namespace tabuleiro
 

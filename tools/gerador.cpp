@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,14 +80,16 @@ EstiloPad estiloPad(int cor) {
 
 // A polygon shrunk towards its centre and redrawn with a thick round-joined
 // outline: the same size, with rounded corners.
-void desenhaPoligonoArredondado(std::vector<float> v, float cx, float cy, float raioInterno, float arredondar) {
+void desenhaPoligonoArredondado(std::vector<float> v, float cx, float cy, float raioInterno,
+                                float arredondar) {
     const float k = (raioInterno - arredondar) / raioInterno;
     for (size_t i = 0; i < v.size(); i += 2) {
         v[i] = cx + (v[i] - cx) * k;
         v[i + 1] = cy + (v[i + 1] - cy) * k;
     }
     desenhaPoligono(v);
-    al_draw_polygon(v.data(), int(v.size() / 2), ALLEGRO_LINE_JOIN_ROUND, branco(), 2 * arredondar, 0);
+    al_draw_polygon(v.data(), int(v.size() / 2), ALLEGRO_LINE_JOIN_ROUND, branco(), 2 * arredondar,
+                    0);
 }
 
 // Shapes of about equal visual weight, centred on (cx, cy), s across.
@@ -98,19 +100,22 @@ void desenhaForma(Forma f, float cx, float cy, float s) {
             const float h = s * 0.9f, lado = h / 0.866f;
             const float topo = cy - h * 0.58f, base = cy + h * 0.42f;
             const float centro = topo + h * 2 / 3;  // where the incircle sits
-            desenhaPoligonoArredondado({cx, topo, cx + lado / 2, base, cx - lado / 2, base}, cx, centro, h / 3, arred);
+            desenhaPoligonoArredondado({cx, topo, cx + lado / 2, base, cx - lado / 2, base}, cx,
+                                       centro, h / 3, arred);
             break;
         }
         case Forma::QUADRADO: {
             const float m = s * 0.37f;
-            al_draw_filled_rounded_rectangle(cx - m, cy - m, cx + m, cy + m, arred * 1.3f, arred * 1.3f, branco());
+            al_draw_filled_rounded_rectangle(cx - m, cy - m, cx + m, cy + m, arred * 1.3f,
+                                             arred * 1.3f, branco());
             break;
         }
         case Forma::CIRCULO: al_draw_filled_circle(cx, cy, s * 0.42f, branco()); break;
         case Forma::LOSANGO: {
             // Taller than wide, so it is no mere square on its corner.
             const float a = s * 0.42f, b = s * 0.58f;
-            desenhaPoligonoArredondado({cx, cy - b, cx + a, cy, cx, cy + b, cx - a, cy}, cx, cy, a * b / std::hypot(a, b), arred);
+            desenhaPoligonoArredondado({cx, cy - b, cx + a, cy, cx, cy + b, cx - a, cy}, cx, cy,
+                                       a * b / std::hypot(a, b), arred);
             break;
         }
     }
@@ -118,7 +123,9 @@ void desenhaForma(Forma f, float cx, float cy, float s) {
 
 Mascara corpoPad(int l, int h) {
     const float r = std::min(l, h) * 0.13f;
-    return mascara(l, h, [&] { al_draw_filled_rounded_rectangle(1.5f, 1.5f, l - 1.5f, h - 1.5f, r, r, branco()); });
+    return mascara(l, h, [&] {
+        al_draw_filled_rounded_rectangle(1.5f, 1.5f, l - 1.5f, h - 1.5f, r, r, branco());
+    });
 }
 
 Imagem pad(int l, int h, const EstiloPad& e) {
@@ -139,15 +146,19 @@ Imagem pad(int l, int h, const EstiloPad& e) {
     });
     img.preenche(vezes(borda, corpo), escurece(e.cor, 0.6f), 0.7f);
 
-    const Mascara brilho = vezes(corpo, mascara(l, h, [&] {
-                                     al_draw_filled_ellipse(l * 0.5f, h * 0.02f, l * 0.62f, h * 0.42f, branco());
-                                 }));
-    img.preenche(brilho, [&](int, int y) { return Cor{1, 1, 1, 0.2f * (1 - float(y) / (h * 0.44f))}; });
+    const Mascara brilho =
+        vezes(corpo, mascara(l, h, [&] {
+                  al_draw_filled_ellipse(l * 0.5f, h * 0.02f, l * 0.62f, h * 0.42f, branco());
+              }));
+    img.preenche(brilho, [&](int, int y) {
+        return Cor{1, 1, 1, 0.2f * (1 - float(y) / (h * 0.44f))};
+    });
 
     // The shape stands out of the pad: a soft shadow below, a lighter top.
-    const Mascara simbolo = mascara(l, h, [&] { desenhaForma(e.forma, l / 2.0f, h / 2.0f, menor * 0.5f); });
-    img.preenche(desloca(desfoca(simbolo, menor * 0.03f), menor * 0.012f, menor * 0.02f), escurece(e.cor, 0.7f),
-                  0.55f);
+    const Mascara simbolo =
+        mascara(l, h, [&] { desenhaForma(e.forma, l / 2.0f, h / 2.0f, menor * 0.5f); });
+    img.preenche(desloca(desfoca(simbolo, menor * 0.03f), menor * 0.012f, menor * 0.02f),
+                 escurece(e.cor, 0.7f), 0.55f);
     img.preenche(simbolo, [&](int, int y) {
         const float v = float(y) / h;
         return mistura(clareia(e.cor, 0.62f), clareia(e.cor, 0.38f), suave(0.3f, 0.7f, v));
@@ -179,13 +190,15 @@ Imagem noite(int l, int h, float cx, float cy, unsigned semente) {
     img.preenche(tudo, [&](int x, int y) {
         const float d = std::hypot(x - cx, (y - cy) * 1.15f) / 620.0f;
         Cor c = mistura(hex(0x2c3178), hex(0x090a1c), suave(0.0f, 1.0f, d));
-        return mistura(c, hex(0x2a1245), 0.35f * suave(0.3f, 1.0f, float(x) / l) * suave(0.2f, 1.0f, float(y) / h));
+        return mistura(c, hex(0x2a1245),
+                       0.35f * suave(0.3f, 1.0f, float(x) / l) * suave(0.2f, 1.0f, float(y) / h));
     });
     // A few blurred discs in the pads' colours, far in the background.
     for (int i = 0; i < 14; ++i) {
         const float x = ruido(i, 1, semente) * l, y = ruido(i, 2, semente) * h;
         const float r = 10 + ruido(i, 3, semente) * 38;
-        const Mascara disco = desfoca(mascara(l, h, [&] { al_draw_filled_circle(x, y, r, branco()); }), r * 0.5f);
+        const Mascara disco =
+            desfoca(mascara(l, h, [&] { al_draw_filled_circle(x, y, r, branco()); }), r * 0.5f);
         img.soma(disco, estiloPad(NA_TELA[i % 4]).cor, 0.07f + 0.06f * ruido(i, 4, semente));
     }
     return img;
@@ -193,19 +206,21 @@ Imagem noite(int l, int h, float cx, float cy, unsigned semente) {
 
 // Letters filled by a colour function, with a dark outline, a drop shadow,
 // a glow in their own colours and a bevel.
-void pintaLetreiro(Imagem& img, const char* fonte, float tamanho, float x, float base, int alinhamento,
-              const std::string& texto, const std::function<Cor(int, int)>& cor, float contorno,
-              float brilhoExterno) {
+void pintaLetreiro(Imagem& img, const char* fonte, float tamanho, float x, float base,
+                   int alinhamento, const std::string& texto,
+                   const std::function<Cor(int, int)>& cor, float contorno, float brilhoExterno) {
     const float topo = topoParaBase(fonte, tamanho, base);
-    const Mascara letras = mascara(img.l, img.h, [&] { escreve(fonte, tamanho, x, topo, alinhamento, texto); });
+    const Mascara letras =
+        mascara(img.l, img.h, [&] { escreve(fonte, tamanho, x, topo, alinhamento, texto); });
     const Mascara borda = mascara(img.l, img.h, [&] {
         for (int i = 0; i < 16; ++i) {
             const float a = i * 3.14159265f / 8;
-            escreve(fonte, tamanho, x + contorno * std::cos(a), topo + contorno * std::sin(a), alinhamento, texto);
+            escreve(fonte, tamanho, x + contorno * std::cos(a), topo + contorno * std::sin(a),
+                    alinhamento, texto);
         }
     });
-    img.preenche(desloca(desfoca(borda, tamanho * 0.06f), tamanho * 0.03f, tamanho * 0.05f), Cor{0, 0, 0, 1},
-                  0.7f);
+    img.preenche(desloca(desfoca(borda, tamanho * 0.06f), tamanho * 0.03f, tamanho * 0.05f),
+                 Cor{0, 0, 0, 1}, 0.7f);
     if (brilhoExterno > 0) img.preenche(desfoca(borda, tamanho * 0.22f), cor, brilhoExterno);
     img.preenche(borda, hex(0x0a0b20));
     img.preenche(letras, cor);
@@ -218,18 +233,20 @@ void pintaTitulo(Imagem& img, float cx, float cy, float tamanho) {
     const float l = larguraTexto(SANS_NEGRITO, tamanho, texto);
     const float x0 = cx - l / 2;
     std::vector<float> fim;
-    for (size_t i = 1; i <= texto.size(); ++i) fim.push_back(x0 + larguraTexto(SANS_NEGRITO, tamanho, texto.substr(0, i)));
+    for (size_t i = 1; i <= texto.size(); ++i)
+        fim.push_back(x0 + larguraTexto(SANS_NEGRITO, tamanho, texto.substr(0, i)));
     const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, cy);
     const float topoLetra = base - tamanho * 0.72f;
-    pintaLetreiro(img, SANS_NEGRITO, tamanho, x0, base, ALLEGRO_ALIGN_LEFT, texto,
-             [&](int x, int y) {
-                 size_t i = 0;
-                 while (i + 1 < fim.size() && x > fim[i]) ++i;
-                 const Cor c = estiloPad(NA_TELA[i % 4]).cor;
-                 const float v = std::clamp((y - topoLetra) / (base - topoLetra), 0.0f, 1.0f);
-                 return mistura(clareia(c, 0.5f), c, suave(0.1f, 0.9f, v));
-             },
-             tamanho * 0.045f, 0.45f);
+    pintaLetreiro(
+        img, SANS_NEGRITO, tamanho, x0, base, ALLEGRO_ALIGN_LEFT, texto,
+        [&](int x, int y) {
+            size_t i = 0;
+            while (i + 1 < fim.size() && x > fim[i]) ++i;
+            const Cor c = estiloPad(NA_TELA[i % 4]).cor;
+            const float v = std::clamp((y - topoLetra) / (base - topoLetra), 0.0f, 1.0f);
+            return mistura(clareia(c, 0.5f), c, suave(0.1f, 0.9f, v));
+        },
+        tamanho * 0.045f, 0.45f);
 }
 
 Mascara retanguloArredondado(int l, int h, float x0, float y0, float x1, float y1, float r) {
@@ -283,16 +300,18 @@ float raioQueCobre(float mx, float my, float maximo) {
 // corner and the face inside keeps its round ones.
 Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, float tamanhoMaximo) {
     const int hx0 = b.alvo.x0 - int(b.desenho.x), hy0 = b.alvo.y0 - int(b.desenho.y);
-    const int hx1 = b.alvo.x1 - int(b.desenho.x) + 1, hy1 = b.alvo.y1 - int(b.desenho.y) + 1;  // exclusive
+    const int hx1 = b.alvo.x1 - int(b.desenho.x) + 1,
+              hy1 = b.alvo.y1 - int(b.desenho.y) + 1;  // exclusive
     const int MARGEM = 4, SOMBRA = 5;
     const int espacoX = tb::LARGURA - int(b.desenho.x), espacoY = tb::ALTURA - int(b.desenho.y);
     const float ml = float(std::min(hx0, MARGEM)), mt = float(std::min(hy0, MARGEM));
-    const float mr = float(std::clamp(espacoX - hx1, 0, MARGEM)), mb = float(std::clamp(espacoY - hy1, 0, MARGEM));
+    const float mr = float(std::clamp(espacoX - hx1, 0, MARGEM)),
+                mb = float(std::clamp(espacoY - hy1, 0, MARGEM));
     const float x0 = hx0 - ml, y0 = hy0 - mt, x1 = hx1 + mr, y1 = hy1 + mb;
     const int l = std::min(int(x1) + SOMBRA, espacoX), h = std::min(int(y1) + SOMBRA, espacoY);
 
-    const float r = std::min({raioQueCobre(ml, mt, 10), raioQueCobre(mr, mt, 10), raioQueCobre(ml, mb, 10),
-                              raioQueCobre(mr, mb, 10)});
+    const float r = std::min({raioQueCobre(ml, mt, 10), raioQueCobre(mr, mt, 10),
+                              raioQueCobre(ml, mb, 10), raioQueCobre(mr, mb, 10)});
     Imagem img(l, h);
     const Mascara aro = retanguloArredondado(l, h, x0, y0, x1, y1, r);
     img.preenche(desloca(desfoca(aro, 4), 0.5f, 2), Cor{0, 0, 0, 1}, 0.6f);
@@ -300,9 +319,12 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
 
     const float e = 2.5f;
     const float fy0 = y0 + e, fy1 = y1 - e;
-    const Mascara face = retanguloArredondado(l, h, x0 + e, fy0, x1 - e, fy1, std::max(r - e, 7.0f));
-    img.preenche(face, [&](int, int y) { return mistura(tema.topo, tema.base, suave(fy0, fy1, float(y))); });
-    const Mascara metade = mascara(l, h, [&] { al_draw_filled_rectangle(0, 0, float(l), (fy0 + fy1) / 2, branco()); });
+    const Mascara face =
+        retanguloArredondado(l, h, x0 + e, fy0, x1 - e, fy1, std::max(r - e, 7.0f));
+    img.preenche(
+        face, [&](int, int y) { return mistura(tema.topo, tema.base, suave(fy0, fy1, float(y))); });
+    const Mascara metade =
+        mascara(l, h, [&] { al_draw_filled_rectangle(0, 0, float(l), (fy0 + fy1) / 2, branco()); });
     img.preenche(vezes(face, metade), [&](int, int y) {
         return Cor{1, 1, 1, 0.28f - 0.18f * (y - fy0) / ((fy1 - fy0) / 2)};
     });
@@ -314,9 +336,12 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
     const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, (fy0 + fy1) / 2);
     const float topo = topoParaBase(SANS_NEGRITO, tamanho, base);
     const float cx = (x0 + x1) / 2;
-    const Mascara texto = mascara(l, h, [&] { escreve(SANS_NEGRITO, tamanho, cx, topo, ALLEGRO_ALIGN_CENTRE, rotulo); });
+    const Mascara texto = mascara(
+        l, h, [&] { escreve(SANS_NEGRITO, tamanho, cx, topo, ALLEGRO_ALIGN_CENTRE, rotulo); });
     img.preenche(desloca(desfoca(texto, 1.5f), 0.5f, 1.2f), Cor{0, 0, 0, 1}, 0.75f);
-    img.preenche(texto, [&](int, int y) { return mistura(Cor{1, 1, 1, 1}, hex(0xdfe5ff), suave(fy0, fy1, float(y))); });
+    img.preenche(texto, [&](int, int y) {
+        return mistura(Cor{1, 1, 1, 1}, hex(0xdfe5ff), suave(fy0, fy1, float(y)));
+    });
     return img;
 }
 
@@ -325,18 +350,21 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
 Imagem fundoMenu() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 120, 11);
     pintaTitulo(img, 400, 112, 112);
-    pintaLetreiro(img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
-             [](int, int) { return hex(0xd2d6ff); }, 1.5f, 0);
+    pintaLetreiro(
+        img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
+        [](int, int) { return hex(0xd2d6ff); }, 1.5f, 0);
 
     // Right half: the board in miniature on a plate, one pad lit.
     const int l = 112, h = 105, vao = 14;
     const float x = 494, y = 292;
-    const Mascara placa = retanguloArredondado(img.l, img.h, x - 16, y - 16, x + 2 * l + vao + 16, y + 2 * h + vao + 16, 22);
+    const Mascara placa = retanguloArredondado(img.l, img.h, x - 16, y - 16, x + 2 * l + vao + 16,
+                                               y + 2 * h + vao + 16, 22);
     img.soma(desfoca(placa, 40), hex(0x5f6cff), 0.25f);
     img.preenche(desloca(desfoca(placa, 10), 3, 8), Cor{0, 0, 0, 1}, 0.6f);
     img.preenche(placa, hex(0x0c0f2a), 0.92f);
     img.sombreia(placa, desfoca(placa, 4), 5.0f);
-    const Mascara luzVermelha = desfoca(retanguloArredondado(img.l, img.h, x + l + vao, y, x + 2 * l + vao, y + h, 14), 30);
+    const Mascara luzVermelha =
+        desfoca(retanguloArredondado(img.l, img.h, x + l + vao, y, x + 2 * l + vao, y + h, 14), 30);
     img.soma(luzVermelha, estiloPad(tb::VERMELHO).cor, 0.5f);
     pintaQuatroPads(img, x, y, l, h, vao, tb::VERMELHO);
     img.granula(0.012f, 5);
@@ -347,7 +375,8 @@ void pintaPainel(Imagem& img, float x0, float y0, float x1, float y1, float r) {
     const Mascara m = retanguloArredondado(img.l, img.h, x0, y0, x1, y1, r);
     img.preenche(desloca(desfoca(m, 8), 2, 5), Cor{0, 0, 0, 1}, 0.55f);
     img.preenche(m, hex(0x070919), 0.93f);
-    const Mascara contorno = mascara(img.l, img.h, [&] { al_draw_rounded_rectangle(x0, y0, x1, y1, r, r, branco(), 1.6f); });
+    const Mascara contorno = mascara(
+        img.l, img.h, [&] { al_draw_rounded_rectangle(x0, y0, x1, y1, r, r, branco(), 1.6f); });
     img.preenche(contorno, hex(0x5562c8), 0.85f);
 }
 
@@ -359,7 +388,8 @@ Imagem fundoTabuleiro() {
     const float x1 = azul.alvo.x1 + 1.0f, y1 = azul.alvo.y1 + 1.0f;
 
     // A sunken plate under the pads, and a shadow well under each one.
-    const Mascara placa = retanguloArredondado(img.l, img.h, x0 - 20, y0 - 20, x1 + 20, y1 + 20, 26);
+    const Mascara placa =
+        retanguloArredondado(img.l, img.h, x0 - 20, y0 - 20, x1 + 20, y1 + 20, 26);
     img.soma(desfoca(placa, 50), hex(0x4a58ff), 0.22f);
     img.preenche(placa, hex(0x080a1e), 0.95f);
     img.sombreia(placa, desfoca(placa, 5), -5.0f);
@@ -369,18 +399,24 @@ Imagem fundoTabuleiro() {
     img.preenche(aro, hex(0x3b4590), 0.9f);
     for (const auto& p : tb::PADS) {
         const float px = p.desenho.x, py = p.desenho.y;
-        const Mascara poco = retanguloArredondado(img.l, img.h, px + 2, py + 4, px + p.alvo.largura() + 2, py + p.alvo.altura() + 4, 16);
+        const Mascara poco = retanguloArredondado(
+            img.l, img.h, px + 2, py + 4, px + p.alvo.largura() + 2, py + p.alvo.altura() + 4, 16);
         img.preenche(desfoca(poco, 6), Cor{0, 0, 0, 1}, 0.8f);
-        img.soma(desfoca(retanguloArredondado(img.l, img.h, px, py, px + p.alvo.largura(), py + p.alvo.altura(), 16), 14),
-                  estiloPad(p.cor).cor, 0.18f);
+        img.soma(desfoca(retanguloArredondado(img.l, img.h, px, py, px + p.alvo.largura(),
+                                              py + p.alvo.altura(), 16),
+                         14),
+                 estiloPad(p.cor).cor, 0.18f);
     }
 
     // The score panel: dark enough under white text.
     pintaPainel(img, 598, 4, 796, 142, 14);
-    const Mascara divisor = mascara(img.l, img.h, [] { al_draw_line(612, 72.5f, 782, 72.5f, branco(), 1.2f); });
+    const Mascara divisor =
+        mascara(img.l, img.h, [] { al_draw_line(612, 72.5f, 782, 72.5f, branco(), 1.2f); });
     img.preenche(divisor, hex(0x3b4590), 0.9f);
-    const float rec = tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "RECORDE:") - 22;
-    const float pts = tb::ROTULO_PONTOS.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "PONTOS:") - 22;
+    const float rec =
+        tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "RECORDE:") - 22;
+    const float pts =
+        tb::ROTULO_PONTOS.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "PONTOS:") - 22;
     const Mascara estrela = mascara(img.l, img.h, [&] {
         std::vector<float> v;
         for (int i = 0; i < 10; ++i) {
@@ -394,14 +430,16 @@ Imagem fundoTabuleiro() {
     img.preenche(estrela, hex(0xffc83a));
     for (int i = 0; i < 4; ++i) {
         const float qx = pts - 10 + (i % 2) * 11, qy = tb::ROTULO_PONTOS.y + 6 + (i / 2) * 11;
-        img.preenche(retanguloArredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f), estiloPad(NA_TELA[i]).cor);
+        img.preenche(retanguloArredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f),
+                     estiloPad(NA_TELA[i]).cor);
     }
 
     // A hint for the empty right side.
     const char* dicas[3] = {"Observe.", "Memorize.", "Repita."};
     for (int i = 0; i < 3; ++i)
-        pintaLetreiro(img, SERIFA_ITALICA, 34, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
-                 [i](int, int) { return mistura(hex(0xc9ceff), hex(0x8d94d8), i / 2.0f); }, 1.2f, 0);
+        pintaLetreiro(
+            img, SERIFA_ITALICA, 34, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
+            [i](int, int) { return mistura(hex(0xc9ceff), hex(0x8d94d8), i / 2.0f); }, 1.2f, 0);
     img.granula(0.012f, 7);
     return img;
 }
@@ -413,14 +451,16 @@ Imagem telaCarregando() {
     const float x0 = tb::BOLA_X_INICIAL + 1 - 4.5f, x1 = tb::BOLA_X_FINAL + 16 + 4.5f;
     const float y0 = tb::BOLA_Y - 4.5f, y1 = tb::BOLA_Y + 16 + 4.5f;
     const Mascara trilho = retanguloArredondado(img.l, img.h, x0, y0, x1, y1, (y1 - y0) / 2);
-    const Mascara moldura = retanguloArredondado(img.l, img.h, x0 - 3, y0 - 3, x1 + 3, y1 + 3, (y1 - y0) / 2 + 3);
+    const Mascara moldura =
+        retanguloArredondado(img.l, img.h, x0 - 3, y0 - 3, x1 + 3, y1 + 3, (y1 - y0) / 2 + 3);
     img.soma(desfoca(moldura, 24), hex(0x4a90ff), 0.35f);
     img.preenche(moldura, hex(0x3a4286));
     img.sombreia(moldura, desfoca(moldura, 3), 5.0f);
     img.preenche(trilho, hex(0x04050e));
     img.sombreia(trilho, desfoca(trilho, 3), -5.0f);
-    pintaLetreiro(img, SERIFA_ITALICA, 32, 400, 350, ALLEGRO_ALIGN_CENTRE, "Carregando...",
-             [](int, int) { return hex(0xdfe3ff); }, 1.5f, 0);
+    pintaLetreiro(
+        img, SERIFA_ITALICA, 32, 400, 350, ALLEGRO_ALIGN_CENTRE, "Carregando...",
+        [](int, int) { return hex(0xdfe3ff); }, 1.5f, 0);
     img.granula(0.012f, 9);
     return img;
 }
@@ -431,9 +471,11 @@ Imagem bola() {
     const Mascara disco = mascara(t, t, [] { al_draw_filled_circle(8, 8, 7.6f, branco()); });
     img.preenche(disco, [](int x, int y) {
         const float d = std::hypot(x + 0.5f - 6.0f, y + 0.5f - 5.5f) / 10.0f;
-        return mistura(hex(0xd8f6ff), mistura(hex(0x2cb8ff), hex(0x0b3f86), suave(0.5f, 1.0f, d)), suave(0.0f, 0.45f, d));
+        return mistura(hex(0xd8f6ff), mistura(hex(0x2cb8ff), hex(0x0b3f86), suave(0.5f, 1.0f, d)),
+                       suave(0.0f, 0.45f, d));
     });
-    const Mascara reflexo = desfoca(mascara(t, t, [] { al_draw_filled_ellipse(6.0f, 4.8f, 3.0f, 2.0f, branco()); }), 1);
+    const Mascara reflexo =
+        desfoca(mascara(t, t, [] { al_draw_filled_ellipse(6.0f, 4.8f, 3.0f, 2.0f, branco()); }), 1);
     img.soma(reflexo, Cor{1, 1, 1, 1}, 0.7f);
     return img;
 }
@@ -447,15 +489,20 @@ Imagem fimDeJogo() {
         const bool listra = ((x + y) / 14) % 2 == 0;
         return listra ? escurece(c, 0.08f) : c;
     });
-    const Mascara moldura = mascara(l, h, [&] { al_draw_rounded_rectangle(7, 7, l - 7, h - 7, 16, 16, branco(), 3); });
+    const Mascara moldura =
+        mascara(l, h, [&] { al_draw_rounded_rectangle(7, 7, l - 7, h - 7, 16, 16, branco(), 3); });
     img.soma(desfoca(moldura, 10), hex(0xff3b3b), 0.6f);
     img.preenche(moldura, hex(0xff7a6e));
     float tamanho = 92;
     while (larguraTexto(SANS_NEGRITO, tamanho, "FIM DE JOGO") > l - 80) tamanho -= 1;
     const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, 88);
-    pintaLetreiro(img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, "FIM DE JOGO",
-             [&](int, int y) { return mistura(hex(0xffffff), hex(0xff8f86), suave(base - tamanho * 0.7f, base, float(y))); },
-             4, 0.7f);
+    pintaLetreiro(
+        img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, "FIM DE JOGO",
+        [&](int, int y) {
+            return mistura(hex(0xffffff), hex(0xff8f86),
+                           suave(base - tamanho * 0.7f, base, float(y)));
+        },
+        4, 0.7f);
     // The four shapes, dimmed: the sequence is over.
     for (int i = 0; i < 4; ++i) {
         const EstiloPad e = estiloPad(NA_TELA[i]);
@@ -474,15 +521,20 @@ struct Palavra {
 
 Imagem telaRegras() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 60, 41);
-    pintaLetreiro(img, SANS_NEGRITO, 50, 400, linhaBaseCentrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE, "Regras",
-             [](int, int y) { return mistura(hex(0xffe27a), hex(0xf0a020), suave(30, 72, float(y))); }, 2.5f, 0.35f);
+    pintaLetreiro(
+        img, SANS_NEGRITO, 50, 400, linhaBaseCentrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE,
+        "Regras",
+        [](int, int y) { return mistura(hex(0xffe27a), hex(0xf0a020), suave(30, 72, float(y))); },
+        2.5f, 0.35f);
 
     const std::vector<std::pair<std::string, std::string>> itens = {
         {"Ritmo:", "escolha Fácil, Médio ou Difícil."},
         {"Observe:", "as cores acendem em sequência, cada uma com o seu próprio som."},
         {"Repita:", "clique nas cores na mesma ordem."},
         {"Pontos:", "cada clique certo vale 1 ponto."},
-        {"Rodadas:", "a cada rodada a sequência ganha mais uma cor; a cada cinco rodadas, a cor mais antiga sai dela."},
+        {"Rodadas:",
+         "a cada rodada a sequência ganha mais uma cor; a cada cinco rodadas, a cor mais antiga "
+         "sai dela."},
         {"Erro:", "clicar na cor errada encerra o jogo."},
         {"Recorde:", "a melhor pontuação fica guardada entre partidas."},
         {"Voltar:", "sai da partida ou desta tela."},
@@ -501,7 +553,8 @@ Imagem telaRegras() {
         }
         const EstiloPad e = estiloPad(NA_TELA[i % 4]);
         const float base0 = y;
-        const Mascara forma = mascara(img.l, img.h, [&] { desenhaForma(e.forma, 70, base0 - 9, 21); });
+        const Mascara forma =
+            mascara(img.l, img.h, [&] { desenhaForma(e.forma, 70, base0 - 9, 21); });
         img.preenche(desloca(desfoca(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
         img.preenche(forma, e.cor);
         img.sombreia(forma, desfoca(forma, 1.5f), 3.0f);
@@ -517,7 +570,8 @@ Imagem telaRegras() {
             }
             const float topo = topoParaBase(f, tamanho, y);
             Mascara& alvo = p.negrito ? negrito : normal;
-            const Mascara m = mascara(img.l, img.h, [&] { escreve(f, tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
+            const Mascara m = mascara(
+                img.l, img.h, [&] { escreve(f, tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
             for (size_t k = 0; k < alvo.v.size(); ++k) alvo.v[k] = std::max(alvo.v[k], m.v[k]);
             x += w + espaco;
         }
@@ -536,7 +590,8 @@ Imagem telaRegras() {
 // at 64 px it is exactly the window's icon.
 Imagem icone(int t = 64) {
     Imagem img(t, t);
-    const Mascara fundo = retanguloArredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
+    const Mascara fundo =
+        retanguloArredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
     img.preenche(fundo, hex(0x10143a));
     const int margem = t / 16, vao = t / 32, lado = (t - 2 * margem - vao) / 2;
     pintaQuatroPads(img, float(margem), float(margem), lado, lado, vao, -1);
@@ -567,7 +622,8 @@ void copia(const fs::path& de, const fs::path& para) {
     std::error_code erro;
     fs::copy_file(de, para, fs::copy_options::overwrite_existing, erro);
     if (erro) {
-        std::fprintf(stderr, "gerador: cannot copy %s to %s: %s\n", de.c_str(), para.c_str(), erro.message().c_str());
+        std::fprintf(stderr, "gerador: cannot copy %s to %s: %s\n", de.c_str(), para.c_str(),
+                     erro.message().c_str());
         ++falhas;
     }
 }
@@ -598,8 +654,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path pasta = argv[icones ? 2 : 1];
-    if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() || !al_init_font_addon() ||
-        !al_init_ttf_addon()) {
+    if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() ||
+        !al_init_font_addon() || !al_init_ttf_addon()) {
         std::fprintf(stderr, "gerador: cannot start Allegro\n");
         return 1;
     }
@@ -611,7 +667,8 @@ int main(int argc, char** argv) {
         // Only ever creates: a record already in recordes/ must survive.
         fs::create_directories(pasta / sub, erro);
         if (erro) {
-            std::fprintf(stderr, "gerador: cannot create %s: %s\n", (pasta / sub).c_str(), erro.message().c_str());
+            std::fprintf(stderr, "gerador: cannot create %s: %s\n", (pasta / sub).c_str(),
+                         erro.message().c_str());
             return 1;
         }
     }
@@ -621,12 +678,17 @@ int main(int argc, char** argv) {
     salva(botao(tb::NOVO_JOGO, "Novo Jogo", AZULADO, 22), pasta, tb::NOVO_JOGO.imagem);
     salva(botao(tb::REGRAS, "Regras", AZULADO, 22), pasta, tb::REGRAS.imagem);
     salva(botao(tb::SAIR, "Sair", AZULADO, 22), pasta, tb::SAIR.imagem);
-    salva(botao(tb::REINICIAR_RECORDE, "Reiniciar Recorde", ARDOSIA, 16), pasta, tb::REINICIAR_RECORDE.imagem);
-    salva(botao(tb::DIFICULDADES[0].botao, "Fácil", FACIL, 22), pasta, tb::DIFICULDADES[0].botao.imagem);
-    salva(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta, tb::DIFICULDADES[1].botao.imagem);
-    salva(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta, tb::DIFICULDADES[2].botao.imagem);
+    salva(botao(tb::REINICIAR_RECORDE, "Reiniciar Recorde", ARDOSIA, 16), pasta,
+          tb::REINICIAR_RECORDE.imagem);
+    salva(botao(tb::DIFICULDADES[0].botao, "Fácil", FACIL, 22), pasta,
+          tb::DIFICULDADES[0].botao.imagem);
+    salva(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta,
+          tb::DIFICULDADES[1].botao.imagem);
+    salva(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta,
+          tb::DIFICULDADES[2].botao.imagem);
     salva(botao(tb::VOLTAR, "Voltar", AZULADO, 24), pasta, tb::VOLTAR.imagem);
-    for (const auto& p : tb::PADS) salva(pad(p.alvo.largura(), p.alvo.altura(), estiloPad(p.cor)), pasta, p.imagem);
+    for (const auto& p : tb::PADS)
+        salva(pad(p.alvo.largura(), p.alvo.altura(), estiloPad(p.cor)), pasta, p.imagem);
     salva(claro(LARGURA_PAD, ALTURA_PAD), pasta, tb::arquivo::CLARO);
     salva(fundoTabuleiro(), pasta, tb::arquivo::FUNDO_TABULEIRO);
     salva(telaCarregando(), pasta, tb::arquivo::LOADING);

@@ -31,8 +31,8 @@ std::string numero(double v) {
 std::string ponto(tb::Ponto p) { return "[" + numero(p.x) + ", " + numero(p.y) + "]"; }
 
 std::string retangulo(const tb::Retangulo& r) {
-    return "[" + std::to_string(r.x0) + ", " + std::to_string(r.y0) + ", " + std::to_string(r.x1) + ", " +
-           std::to_string(r.y1) + "]";
+    return "[" + std::to_string(r.x0) + ", " + std::to_string(r.y0) + ", " + std::to_string(r.x1) +
+           ", " + std::to_string(r.y1) + "]";
 }
 
 std::string lista(const int* v, int n) {
@@ -55,15 +55,17 @@ std::string nome(const char* imagem) {
 
 std::string pad(const tb::Pad& p) {
     return "{\"cor\": " + std::to_string(p.cor) + ", \"nome\": " + texto(nome(p.imagem).c_str()) +
-           ", \"imagem\": " + texto(p.imagem) + ", \"desenho\": " + ponto(p.desenho) + ", \"luz\": " +
-           ponto(p.luz) + ", \"alvo\": " + retangulo(p.alvo) + ", \"som\": " + texto(p.som) +
-           ", \"ganho\": " + numero(p.ganho) + ", \"tom\": " + numero(p.tom) + "}";
+           ", \"imagem\": " + texto(p.imagem) + ", \"desenho\": " + ponto(p.desenho) +
+           ", \"luz\": " + ponto(p.luz) + ", \"alvo\": " + retangulo(p.alvo) +
+           ", \"som\": " + texto(p.som) + ", \"ganho\": " + numero(p.ganho) +
+           ", \"tom\": " + numero(p.tom) + "}";
 }
 
 std::string manifesto() {
     std::string j = "{\n";
-    j += "  \"janela\": {\"largura\": " + std::to_string(tb::LARGURA) + ", \"altura\": " +
-         std::to_string(tb::ALTURA) + ", \"titulo\": " + texto(tb::TITULO) + "},\n";
+    j += "  \"janela\": {\"largura\": " + std::to_string(tb::LARGURA) +
+         ", \"altura\": " + std::to_string(tb::ALTURA) + ", \"titulo\": " + texto(tb::TITULO) +
+         "},\n";
     j += "  \"pads\": [\n";
     for (int c = 0; c < 4; ++c) j += "    " + pad(tb::PADS[c]) + (c < 3 ? ",\n" : "\n");
     j += "  ],\n";
@@ -86,14 +88,17 @@ std::string manifesto() {
     j += "  ],\n";
     j += "  \"gameover\": " + ponto(tb::GAMEOVER) + ",\n";
     j += "  \"tom_gameover\": " + numero(tb::TOM_GAMEOVER) + ",\n";
-    j += "  \"bola\": {\"x_inicial\": " + std::to_string(tb::BOLA_X_INICIAL) + ", \"x_final\": " +
-         std::to_string(tb::BOLA_X_FINAL) + ", \"y\": " + std::to_string(tb::BOLA_Y) + "},\n";
-    j += "  \"contagem\": {\"inicial\": " + std::to_string(tb::CONTAGEM_INICIAL) + ", \"tamanho\": " +
-         std::to_string(tb::TAMANHO_CONTAGEM) + ", \"posicao\": " + ponto(tb::POSICAO_CONTAGEM) + "},\n";
-    j += "  \"placar\": {\"tamanho\": " + std::to_string(tb::TAMANHO_PLACAR) + ", \"rotulo_pontos\": " +
-         ponto(tb::ROTULO_PONTOS) + ", \"valor_pontos\": " + ponto(tb::VALOR_PONTOS) +
-         ", \"rotulo_recorde\": " + ponto(tb::ROTULO_RECORDE) + ", \"valor_recorde\": " +
-         ponto(tb::VALOR_RECORDE) + "},\n";
+    j += "  \"bola\": {\"x_inicial\": " + std::to_string(tb::BOLA_X_INICIAL) +
+         ", \"x_final\": " + std::to_string(tb::BOLA_X_FINAL) +
+         ", \"y\": " + std::to_string(tb::BOLA_Y) + "},\n";
+    j += "  \"contagem\": {\"inicial\": " + std::to_string(tb::CONTAGEM_INICIAL) +
+         ", \"tamanho\": " + std::to_string(tb::TAMANHO_CONTAGEM) +
+         ", \"posicao\": " + ponto(tb::POSICAO_CONTAGEM) + "},\n";
+    j += "  \"placar\": {\"tamanho\": " + std::to_string(tb::TAMANHO_PLACAR) +
+         ", \"rotulo_pontos\": " + ponto(tb::ROTULO_PONTOS) +
+         ", \"valor_pontos\": " + ponto(tb::VALOR_PONTOS) +
+         ", \"rotulo_recorde\": " + ponto(tb::ROTULO_RECORDE) +
+         ", \"valor_recorde\": " + ponto(tb::VALOR_RECORDE) + "},\n";
     const struct {
         const char* chave;
         const char* arquivo;

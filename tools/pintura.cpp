@@ -57,7 +57,9 @@ void desfocaEmCaixa(std::vector<float>& v, int l, int h, int k, bool horizontal)
     const int n = horizontal ? l : h, linhas = horizontal ? h : l;
     linha.resize(n);
     for (int j = 0; j < linhas; ++j) {
-        auto at = [&](int i) -> float& { return horizontal ? v[size_t(j) * l + i] : v[size_t(i) * l + j]; };
+        auto at = [&](int i) -> float& {
+            return horizontal ? v[size_t(j) * l + i] : v[size_t(i) * l + j];
+        };
         for (int i = 0; i < n; ++i) linha[i] = at(i);
         double soma = 0;
         for (int i = -k; i <= k; ++i)
@@ -88,12 +90,14 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
     desenho();
 
     Mascara m(l, h);
-    ALLEGRO_LOCKED_REGION* r = al_lock_bitmap(grande, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    ALLEGRO_LOCKED_REGION* r =
+        al_lock_bitmap(grande, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < l; ++x) {
             unsigned soma = 0;
             for (int sy = 0; sy < ESCALA; ++sy) {
-                const uint8_t* linha = static_cast<const uint8_t*>(r->data) + (y * ESCALA + sy) * r->pitch;
+                const uint8_t* linha =
+                    static_cast<const uint8_t*>(r->data) + (y * ESCALA + sy) * r->pitch;
                 for (int sx = 0; sx < ESCALA; ++sx) soma += linha[(x * ESCALA + sx) * 4 + 3];
             }
             m.ref(x, y) = soma / (255.0f * ESCALA * ESCALA);
@@ -105,13 +109,13 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
 }
 
 void escreve(const char* arquivoFonte, float tamanho, float x, float y, int alinhamento,
-              const std::string& texto) {
+             const std::string& texto) {
     // Glyphs are bitmaps: scaling them would blur, so draw them at full size.
     ALLEGRO_TRANSFORM t;
     al_identity_transform(&t);
     al_use_transform(&t);
-    al_draw_text(fonte(arquivoFonte, tamanho), al_map_rgb(255, 255, 255), x * ESCALA, y * ESCALA, alinhamento,
-                 texto.c_str());
+    al_draw_text(fonte(arquivoFonte, tamanho), al_map_rgb(255, 255, 255), x * ESCALA, y * ESCALA,
+                 alinhamento, texto.c_str());
     usaTransformacaoEscalada();
 }
 
@@ -140,7 +144,8 @@ void desenhaPoligono(const std::vector<float>& xy) {
     }
     for (int i = 0; i < n; ++i) {
         const int j = (i + 1) % n;
-        al_draw_filled_triangle(cx, cy, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], al_map_rgb(255, 255, 255));
+        al_draw_filled_triangle(cx, cy, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1],
+                                al_map_rgb(255, 255, 255));
     }
 }
 
@@ -185,7 +190,8 @@ float luz(const Mascara& relevo, int x, int y) {
     return -(gx * -0.7071f + gy * -0.7071f);
 }
 
-Imagem::Imagem(int largura, int altura) : l(largura), h(altura), p(size_t(largura) * altura, Cor{0, 0, 0, 0}) {}
+Imagem::Imagem(int largura, int altura)
+    : l(largura), h(altura), p(size_t(largura) * altura, Cor{0, 0, 0, 0}) {}
 
 void Imagem::preenche(const Mascara& m, const std::function<Cor(int, int)>& cor, float opacidade) {
     for (int y = 0; y < h; ++y)
@@ -195,12 +201,14 @@ void Imagem::preenche(const Mascara& m, const std::function<Cor(int, int)>& cor,
             const Cor f = cor(x, y);
             const float a = std::clamp(f.a * c, 0.0f, 1.0f);
             Cor& d = p[size_t(y) * l + x];
-            d = {f.r * a + d.r * (1 - a), f.g * a + d.g * (1 - a), f.b * a + d.b * (1 - a), a + d.a * (1 - a)};
+            d = {f.r * a + d.r * (1 - a), f.g * a + d.g * (1 - a), f.b * a + d.b * (1 - a),
+                 a + d.a * (1 - a)};
         }
 }
 
 void Imagem::preenche(const Mascara& m, Cor cor, float opacidade) {
-    preenche(m, [cor](int, int) { return cor; }, opacidade);
+    preenche(
+        m, [cor](int, int) { return cor; }, opacidade);
 }
 
 void Imagem::soma(const Mascara& m, Cor cor, float forca) {
@@ -243,8 +251,8 @@ void Imagem::sobre(const Imagem& o, int dx, int dy, float opacidade) {
             const Cor s = o.p[size_t(y) * o.l + x];
             const float a = s.a * opacidade;
             Cor& d = p[size_t(ty) * l + tx];
-            d = {s.r * opacidade + d.r * (1 - a), s.g * opacidade + d.g * (1 - a), s.b * opacidade + d.b * (1 - a),
-                 a + d.a * (1 - a)};
+            d = {s.r * opacidade + d.r * (1 - a), s.g * opacidade + d.g * (1 - a),
+                 s.b * opacidade + d.b * (1 - a), a + d.a * (1 - a)};
         }
 }
 
@@ -272,7 +280,8 @@ bool Imagem::salva(const std::string& caminho) const {
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
     ALLEGRO_BITMAP* b = al_create_bitmap(l, h);
-    ALLEGRO_LOCKED_REGION* r = al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY);
+    ALLEGRO_LOCKED_REGION* r =
+        al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY);
     auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     for (int y = 0; y < h; ++y) {
         uint8_t* linha = static_cast<uint8_t*>(r->data) + y * r->pitch;

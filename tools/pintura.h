@@ -18,7 +18,7 @@ struct Cor {
 };
 Cor hex(unsigned rgb, float a = 1.0f);
 Cor mistura(Cor de, Cor para, float t);
-Cor clareia(Cor c, float t);  // towards white
+Cor clareia(Cor c, float t);   // towards white
 Cor escurece(Cor c, float t);  // towards black
 
 // Coverage, 0..1, one value per picture pixel.
@@ -27,7 +27,9 @@ struct Mascara {
     std::vector<float> v;
     Mascara() = default;
     Mascara(int largura, int altura) : l(largura), h(altura), v(size_t(largura) * altura, 0.0f) {}
-    float em(int x, int y) const { return (x < 0 || y < 0 || x >= l || y >= h) ? 0.0f : v[size_t(y) * l + x]; }
+    float em(int x, int y) const {
+        return (x < 0 || y < 0 || x >= l || y >= h) ? 0.0f : v[size_t(y) * l + x];
+    }
     float& ref(int x, int y) { return v[size_t(y) * l + x]; }
 };
 
@@ -36,7 +38,8 @@ struct Mascara {
 Mascara mascara(int l, int h, const std::function<void()>& desenho);
 
 // For use inside mascara(): any opaque colour marks coverage.
-void escreve(const char* arquivoFonte, float tamanho, float x, float y, int alinhamento, const std::string& texto);
+void escreve(const char* arquivoFonte, float tamanho, float x, float y, int alinhamento,
+             const std::string& texto);
 // Baseline such that capital letters sit centred on cy.
 float linhaBaseCentrada(const char* arquivoFonte, float tamanho, float cy);
 // Top-of-line y for al_draw_text given a baseline.
@@ -61,7 +64,8 @@ struct Imagem {
     Imagem(int largura, int altura);
 
     // Paints the colour function through the mask's coverage.
-    void preenche(const Mascara& m, const std::function<Cor(int x, int y)>& cor, float opacidade = 1.0f);
+    void preenche(const Mascara& m, const std::function<Cor(int x, int y)>& cor,
+                  float opacidade = 1.0f);
     void preenche(const Mascara& m, Cor cor, float opacidade = 1.0f);
     // Adds light (for glows): only where `m` covers.
     void soma(const Mascara& m, Cor cor, float forca = 1.0f);

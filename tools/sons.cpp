@@ -39,7 +39,8 @@ struct Timbre {
 };
 
 // Bright at the strike, mellow after: a soft mallet.
-const Timbre MARTELO = {{{1, 1.0f, 0}, {2, 0.35f, 0.15f}, {3, 0.12f, 0.08f}, {4, 0.05f, 0.05f}}, 0.006f, 0.9f, 0.12f};
+const Timbre MARTELO = {
+    {{1, 1.0f, 0}, {2, 0.35f, 0.15f}, {3, 0.12f, 0.08f}, {4, 0.05f, 0.05f}}, 0.006f, 0.9f, 0.12f};
 const Timbre BAIXO = {{{1, 1.0f, 0}, {2, 0.4f, 0.4f}, {3, 0.15f, 0.2f}}, 0.01f, 1.2f, 0.1f};
 const Timbre SINO = {{{1, 1.0f, 0}, {3, 0.1f, 0.1f}}, 0.004f, 0.25f, 0.05f};
 
@@ -53,8 +54,10 @@ void toca(Onda& o, double inicio, double duracao, float freq, const Timbre& t, f
         const double s = double(i) / TAXA;
         double v = 0;
         for (const Harmonico& h : t.harmonicos)
-            v += h.amplitude * (h.queda > 0 ? std::exp(-s / h.queda) : 1.0) * std::sin(2 * PI * freq * h.ordem * s);
-        const double env = rampa(s / t.ataque) * std::exp(-s / t.queda) * rampa((total - 1 - i) / soltura);
+            v += h.amplitude * (h.queda > 0 ? std::exp(-s / h.queda) : 1.0) *
+                 std::sin(2 * PI * freq * h.ordem * s);
+        const double env =
+            rampa(s / t.ataque) * std::exp(-s / t.queda) * rampa((total - 1 - i) / soltura);
         o[ini + i] += float(v * env * ganho);
     }
 }
@@ -71,7 +74,8 @@ void tocaChimbal(Onda& o, double inicio, float ganho) {
         antes2 = antes;
         antes = branco;
         const double s = double(i) / TAXA;
-        o[ini + i] += float(agudo * 0.25 * ganho * rampa(s / 0.001) * std::exp(-s / 0.012) * rampa((total - 1 - i) / (0.01 * TAXA)));
+        o[ini + i] += float(agudo * 0.25 * ganho * rampa(s / 0.001) * std::exp(-s / 0.012) *
+                            rampa((total - 1 - i) / (0.01 * TAXA)));
     }
 }
 
@@ -94,7 +98,8 @@ Onda tomPad(float f) {
         const double t = double(i) / TAXA;
         const double brilho = std::exp(-t / 0.06);
         const double w = 2 * PI * f * t;
-        const double v = std::sin(w) + (0.18 + 0.17 * brilho) * std::sin(2 * w) + 0.1 * brilho * std::sin(3 * w);
+        const double v =
+            std::sin(w) + (0.18 + 0.17 * brilho) * std::sin(2 * w) + 0.1 * brilho * std::sin(3 * w);
         const double corpo = 0.55 + 0.45 * std::exp(-t / 0.12);
         o[i] = float(v * corpo * rampa(t / 0.012) * rampa((n - 1 - i) / (0.08 * TAXA)));
     }
@@ -145,16 +150,17 @@ Onda musica() {
         double inicio, duracao;  // in beats
     };
     const Nota melodia[] = {
-        {71, 0, 1},    {68, 1, .5},    {71, 1.5, .5}, {76, 2, 1},    {71, 3, 1},                   // E
-        {73, 4, 1},    {71, 5, .5},    {68, 5.5, .5}, {64, 6, 1.5},                                // C#m
-        {69, 8, 1},    {73, 9, 1},     {76, 10, 1},   {73, 11, 1},                                 // A
-        {75, 12, 1.5}, {73, 13.5, .5}, {71, 14, 2},                                                // B
-        {68, 16, 1},   {71, 17, 1},    {76, 18, 1},   {78, 19, 1},                                 // E
-        {80, 20, 1.5}, {78, 21.5, .5}, {75, 22, 1},   {71, 23, 1},                                 // G#m
-        {73, 24, 1},   {76, 25, .5},   {73, 25.5, .5}, {71, 26, 1},  {69, 27, 1},                  // A
-        {66, 28, 1},   {69, 29, 1},    {71, 30, 1},   {66, 31.5, .5},                              // B7
+        {71, 0, 1},    {68, 1, .5},    {71, 1.5, .5},  {76, 2, 1},     {71, 3, 1},   // E
+        {73, 4, 1},    {71, 5, .5},    {68, 5.5, .5},  {64, 6, 1.5},                 // C#m
+        {69, 8, 1},    {73, 9, 1},     {76, 10, 1},    {73, 11, 1},                  // A
+        {75, 12, 1.5}, {73, 13.5, .5}, {71, 14, 2},                                  // B
+        {68, 16, 1},   {71, 17, 1},    {76, 18, 1},    {78, 19, 1},                  // E
+        {80, 20, 1.5}, {78, 21.5, .5}, {75, 22, 1},    {71, 23, 1},                  // G#m
+        {73, 24, 1},   {76, 25, .5},   {73, 25.5, .5}, {71, 26, 1},    {69, 27, 1},  // A
+        {66, 28, 1},   {69, 29, 1},    {71, 30, 1},    {66, 31.5, .5},               // B7
     };
-    for (const Nota& n : melodia) toca(o, n.inicio * BATIDA, n.duracao * BATIDA * 0.9, midi(n.midi), MARTELO, 0.3f);
+    for (const Nota& n : melodia)
+        toca(o, n.inicio * BATIDA, n.duracao * BATIDA * 0.9, midi(n.midi), MARTELO, 0.3f);
 
     const int raizes[8] = {40, 37, 45, 47, 40, 44, 45, 47};
     for (int c = 0; c < 8; ++c) {
@@ -173,8 +179,9 @@ Onda musica() {
         }
     }
 
-    const int acordes[8][4] = {{64, 68, 71, 76}, {61, 64, 68, 73}, {61, 64, 69, 73}, {59, 63, 66, 71},
-                               {64, 68, 71, 76}, {56, 59, 63, 68}, {61, 64, 69, 73}, {59, 63, 66, 69}};
+    const int acordes[8][4] = {{64, 68, 71, 76}, {61, 64, 68, 73}, {61, 64, 69, 73},
+                               {59, 63, 66, 71}, {64, 68, 71, 76}, {56, 59, 63, 68},
+                               {61, 64, 69, 73}, {59, 63, 66, 69}};
     const int desenho[8] = {0, 1, 2, 3, 2, 1, 2, 1};
     for (int c = 0; c < 8; ++c)
         for (int k = 0; k < 8; ++k) {

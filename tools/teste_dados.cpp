@@ -88,7 +88,8 @@ void compoeEm(Figura& r, const Figura& cima, int x, int y) {
             if (x + i >= r.l || y + j >= r.h) continue;
             const Pixel s = cima.em(i, j);
             Pixel& d = r.p[size_t(y + j) * r.l + x + i];
-            d = {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a), s.a + d.a * (1 - s.a)};
+            d = {s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a),
+                 s.a + d.a * (1 - s.a)};
         }
 }
 
@@ -154,7 +155,8 @@ class Arquivo : public ::testing::TestWithParam<const char*> {};
 TEST_P(Arquivo, ExisteECarregaComAllegro) {
     const std::string a = GetParam();
     std::error_code e;
-    ASSERT_TRUE(fs::is_regular_file(a, e) && fs::file_size(a, e) > 0) << a << " is missing or empty";
+    ASSERT_TRUE(fs::is_regular_file(a, e) && fs::file_size(a, e) > 0)
+        << a << " is missing or empty";
     EXPECT_TRUE(carregaComoOJogo(a)) << a << " does not load with Allegro";
 }
 
@@ -164,8 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Arquivos, Arquivo, ::testing::ValuesIn(tb::TODOS_OS_ARQ
 TEST(Arquivos, LicencaDaFonteEhADaLiberation) {
     std::ifstream licenca("fonts/LICENSE");
     std::string texto((std::istreambuf_iterator<char>(licenca)), std::istreambuf_iterator<char>());
-    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
-    EXPECT_NE(texto.find("liberation"), std::string::npos) << "fonts/LICENSE is the Liberation fonts' licence";
+    std::transform(texto.begin(), texto.end(), texto.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(texto.find("liberation"), std::string::npos)
+        << "fonts/LICENSE is the Liberation fonts' licence";
 }
 
 TEST(Arquivos, PastaDoRecordeExiste) { EXPECT_TRUE(fs::is_directory("recordes")); }
@@ -174,7 +178,7 @@ TEST(Arquivos, PastaDoRecordeExiste) { EXPECT_TRUE(fs::is_directory("recordes"))
 
 struct Tamanho {
     const char* arquivo;
-    int l, h;  // 0: any
+    int l, h;           // 0: any
     tb::Ponto desenho;  // must fit in the window from here
 };
 
@@ -195,7 +199,9 @@ std::vector<Tamanho> tamanhos() {
     return casos;
 }
 
-void PrintTo(const Tamanho& t, std::ostream* os) { *os << t.arquivo << " at " << t.desenho.x << "," << t.desenho.y; }
+void PrintTo(const Tamanho& t, std::ostream* os) {
+    *os << t.arquivo << " at " << t.desenho.x << "," << t.desenho.y;
+}
 
 class Medida : public ::testing::TestWithParam<Tamanho> {};
 
@@ -212,8 +218,8 @@ TEST_P(Medida, TemOTamanhoECabeNaJanela) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanhos, Medida, ::testing::ValuesIn(tamanhos()), [](const auto& info) {
-    return nomeDeTeste(info.param.arquivo) + "_em_" + std::to_string(int(info.param.desenho.x)) + "_" +
-           std::to_string(int(info.param.desenho.y));
+    return nomeDeTeste(info.param.arquivo) + "_em_" + std::to_string(int(info.param.desenho.x)) +
+           "_" + std::to_string(int(info.param.desenho.y));
 });
 
 TEST(Tamanhos, IconeQuadradoDePeloMenos32) {
@@ -225,9 +231,14 @@ TEST(Tamanhos, IconeQuadradoDePeloMenos32) {
 
 // ---- Buttons ----------------------------------------------------------
 
-const tb::Botao BOTOES[] = {tb::NOVO_JOGO,           tb::REGRAS,           tb::SAIR,
-                            tb::REINICIAR_RECORDE,   tb::DIFICULDADES[0].botao, tb::DIFICULDADES[1].botao,
-                            tb::DIFICULDADES[2].botao, tb::VOLTAR};
+const tb::Botao BOTOES[] = {tb::NOVO_JOGO,
+                            tb::REGRAS,
+                            tb::SAIR,
+                            tb::REINICIAR_RECORDE,
+                            tb::DIFICULDADES[0].botao,
+                            tb::DIFICULDADES[1].botao,
+                            tb::DIFICULDADES[2].botao,
+                            tb::VOLTAR};
 
 class Botao : public ::testing::TestWithParam<tb::Botao> {
 protected:
@@ -247,7 +258,8 @@ protected:
 TEST_P(Botao, CobreOAlvoInteiroECabeNaJanela) {
     EXPECT_TRUE(b.alvo.x0 >= dx && b.alvo.y0 >= dy && b.alvo.x1 < dx + f.l && b.alvo.y1 < dy + f.h)
         << b.imagem << " reaches over its whole hit rectangle";
-    EXPECT_TRUE(dx + f.l <= tb::LARGURA && dy + f.h <= tb::ALTURA) << b.imagem << " fits in the window";
+    EXPECT_TRUE(dx + f.l <= tb::LARGURA && dy + f.h <= tb::ALTURA)
+        << b.imagem << " fits in the window";
 }
 
 TEST_P(Botao, OpacoOndeRecebeCliques) {
@@ -257,8 +269,9 @@ TEST_P(Botao, OpacoOndeRecebeCliques) {
             if (cobre(x, y) && em(x, y).a >= 250 / 255.0f) continue;
             if (buracos++ == 0) primeiroX = x, primeiroY = y;
         }
-    EXPECT_EQ(buracos, 0) << b.imagem << " has see-through pixels in its hit rectangle, the first at " << primeiroX
-                          << "," << primeiroY;
+    EXPECT_EQ(buracos, 0) << b.imagem
+                          << " has see-through pixels in its hit rectangle, the first at "
+                          << primeiroX << "," << primeiroY;
 }
 
 // A face, not a filled box: the label shows in a second colour.
@@ -302,8 +315,10 @@ TEST_P(Pad, TemASuaCorEALuzOClareiaSemApagala) {
     const Media antes = media(apagado, x, y, x + f.l - 1, y + f.h - 1);
     const Media depois = media(aceso, x, y, x + f.l - 1, y + f.h - 1);
     EXPECT_TRUE(parece(pad.cor, antes, 0.15f)) << pad.imagem << " does not read as its colour";
-    EXPECT_GE(depois.luma, 1.25f * antes.luma) << "the light raises " << pad.imagem << "'s brightness by a quarter";
-    EXPECT_TRUE(parece(pad.cor, depois, 0.03f)) << pad.imagem << " no longer reads as its colour when lit";
+    EXPECT_GE(depois.luma, 1.25f * antes.luma)
+        << "the light raises " << pad.imagem << "'s brightness by a quarter";
+    EXPECT_TRUE(parece(pad.cor, depois, 0.03f))
+        << pad.imagem << " no longer reads as its colour when lit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pads, Pad, ::testing::ValuesIn(tb::PADS),
@@ -364,7 +379,8 @@ TEST_P(Placar, EscuroAtrasDoTextoBranco) {
     const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
     ASSERT_TRUE(fonte && tabuleiro.ok());
     const int x1 = int(t.canto.x), y0 = int(t.canto.y);
-    const int x0 = x1 - al_get_text_width(fonte, t.exemplo), y1 = y0 + al_get_font_line_height(fonte);
+    const int x0 = x1 - al_get_text_width(fonte, t.exemplo),
+              y1 = y0 + al_get_font_line_height(fonte);
     al_destroy_font(fonte);
     EXPECT_LT(media(tabuleiro, x0, y0, x1, y1).lumaMaxima, 0.3f)
         << "the board behind the score text '" << t.exemplo << "' is too bright";
@@ -375,18 +391,22 @@ const Texto TEXTOS_DO_PLACAR[] = {{tb::ROTULO_RECORDE, "RECORDE:"},
                                   {tb::ROTULO_PONTOS, "PONTOS:"},
                                   {tb::VALOR_PONTOS, "8888"}};
 
-INSTANTIATE_TEST_SUITE_P(AreasLivres, Placar, ::testing::ValuesIn(TEXTOS_DO_PLACAR), [](const auto& info) {
-    return std::string(info.index % 2 ? "Valor" : "Rotulo") + (info.index < 2 ? "DoRecorde" : "DosPontos");
-});
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Placar, ::testing::ValuesIn(TEXTOS_DO_PLACAR),
+                         [](const auto& info) {
+                             return std::string(info.index % 2 ? "Valor" : "Rotulo") +
+                                    (info.index < 2 ? "DoRecorde" : "DosPontos");
+                         });
 
 TEST(AreasLivres, RegrasDeixamOCantoDoVoltarLivreEOTextoLegivel) {
     const Figura regras = carrega(tb::arquivo::FUNDO_REGRAS);
     ASSERT_TRUE(regras.ok());
     const tb::Ponto v = tb::VOLTAR.desenho;
     const Media canto = media(regras, int(v.x) - 5, int(v.y) - 5, tb::LARGURA - 1, tb::ALTURA - 1);
-    EXPECT_LT(canto.lumaMaxima - canto.luma, 0.15f) << "the rules leave the back button's corner free";
+    EXPECT_LT(canto.lumaMaxima - canto.luma, 0.15f)
+        << "the rules leave the back button's corner free";
     const Media texto = media(regras, 40, 100, 760, 500);
-    EXPECT_GT(texto.lumaMaxima - texto.luma, 0.6f) << "the rules text stands out from its background";
+    EXPECT_GT(texto.lumaMaxima - texto.luma, 0.6f)
+        << "the rules text stands out from its background";
 }
 
 // The ball bar must show against the groove it fills.
@@ -395,7 +415,8 @@ TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
     const Figura bola = carrega(tb::arquivo::LOADING_BOLA);
     ASSERT_TRUE(carregando.ok() && bola.ok());
     Figura barra = carregando;
-    for (int x = tb::BOLA_X_INICIAL + 1; x <= tb::BOLA_X_FINAL; ++x) compoeEm(barra, bola, x, tb::BOLA_Y);
+    for (int x = tb::BOLA_X_INICIAL + 1; x <= tb::BOLA_X_FINAL; ++x)
+        compoeEm(barra, bola, x, tb::BOLA_Y);
     const int y = tb::BOLA_Y + bola.h / 2, x1 = tb::BOLA_X_FINAL + bola.l - 1;
     const Media trilho = media(carregando, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
     const Media cheia = media(barra, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
@@ -417,7 +438,8 @@ Audio leSom(const char* caminho) {
         ADD_FAILURE() << caminho << " does not load";
         return a;
     }
-    if (al_get_sample_depth(s) != ALLEGRO_AUDIO_DEPTH_INT16 || al_get_sample_channels(s) != ALLEGRO_CHANNEL_CONF_1) {
+    if (al_get_sample_depth(s) != ALLEGRO_AUDIO_DEPTH_INT16 ||
+        al_get_sample_channels(s) != ALLEGRO_CHANNEL_CONF_1) {
         ADD_FAILURE() << caminho << " is not 16-bit mono";
     } else {
         a.taxa = al_get_sample_frequency(s);
@@ -451,7 +473,8 @@ float frequencia(const std::vector<float>& v, unsigned taxa) {
     for (size_t l = menor; l <= maior; ++l)
         if (r[l] >= 0.9 * melhor && r[l] >= r[l - 1] && r[l] >= r[l + 1]) {
             const double a = r[l - 1], b = r[l], c = r[l + 1];
-            const double d = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0;  // parabola's peak
+            const double d =
+                (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0;  // parabola's peak
             return float(taxa / (l + d));
         }
     return 0;
@@ -460,9 +483,9 @@ float frequencia(const std::vector<float>& v, unsigned taxa) {
 struct CasoDeSom {
     const char* arquivo;
     float duracaoMinima, duracaoMaxima;  // seconds
-    float picoMinimo, picoMaximo;  // of full scale, before the game's gain
-    float ganho;  // the game's gain: peak x gain must not clip
-    float tom;  // Hz; 0: not checked
+    float picoMinimo, picoMaximo;        // of full scale, before the game's gain
+    float ganho;                         // the game's gain: peak x gain must not clip
+    float tom;                           // Hz; 0: not checked
 };
 
 std::vector<CasoDeSom> casosDeSom() {
@@ -471,7 +494,8 @@ std::vector<CasoDeSom> casosDeSom() {
         {tb::arquivo::SOM_CONTAGEM, 0.02f, 0.15f, 0.2f, 0.99f, 1, 0},
         {tb::arquivo::MUSICA, 8, 20, 0.2f, 0.99f, 1, 0},
     };
-    for (const tb::Pad& p : tb::PADS) casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, p.tom});
+    for (const tb::Pad& p : tb::PADS)
+        casos.push_back({p.som, 0.1f, 0.35f, 0.2f, 0.45f, p.ganho, p.tom});
     return casos;
 }
 
@@ -501,8 +525,8 @@ TEST_P(Som, DuraEAtingeOPicoCertoSemSaturarNoGanhoDoJogo) {
 // Starting and ending at silence is what keeps a sound (and the music's
 // loop seam) free of clicks.
 TEST_P(Som, ComecaETerminaEmSilencio) {
-    const float borda =
-        std::max({std::fabs(a.v.front()), std::fabs(a.v[1]), std::fabs(a.v.back()), std::fabs(a.v[a.v.size() - 2])});
+    const float borda = std::max({std::fabs(a.v.front()), std::fabs(a.v[1]), std::fabs(a.v.back()),
+                                  std::fabs(a.v[a.v.size() - 2])});
     EXPECT_LT(borda, 0.01f) << c.arquivo;
 }
 
@@ -512,12 +536,15 @@ INSTANTIATE_TEST_SUITE_P(Sons, Som, ::testing::ValuesIn(casosDeSom()),
 // The sounds with one pitch: the pads' tones and the buzz.
 class Tom : public Som {};
 
-TEST_P(Tom, SoaNoSeuTom) { EXPECT_NEAR(frequencia(a.v, a.taxa), c.tom, 0.03f * c.tom) << c.arquivo << " (Hz)"; }
+TEST_P(Tom, SoaNoSeuTom) {
+    EXPECT_NEAR(frequencia(a.v, a.taxa), c.tom, 0.03f * c.tom) << c.arquivo << " (Hz)";
+}
 
 std::vector<CasoDeSom> casosComTom() {
     std::vector<CasoDeSom> casos = casosDeSom();
-    casos.erase(std::remove_if(casos.begin(), casos.end(), [](const CasoDeSom& c) { return c.tom == 0; }),
-                casos.end());
+    casos.erase(
+        std::remove_if(casos.begin(), casos.end(), [](const CasoDeSom& c) { return c.tom == 0; }),
+        casos.end());
     return casos;
 }
 
@@ -536,12 +563,14 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     std::ofstream(recorde) << conteudo;
 
     const std::string comando = std::string("\"") + GERADOR + "\" \"" + pasta.string() + "\"";
-    EXPECT_EQ(std::system(comando.c_str()), 0) << "the generator over a game folder that holds a record";
+    EXPECT_EQ(std::system(comando.c_str()), 0)
+        << "the generator over a game folder that holds a record";
     std::ifstream lido(recorde);
     std::stringstream depois;
     depois << lido.rdbuf();
     EXPECT_EQ(depois.str(), conteudo) << "the record file changed";
-    for (const char* a : tb::TODOS_OS_ARQUIVOS) EXPECT_TRUE(fs::is_regular_file(pasta / a)) << "it did not make " << a;
+    for (const char* a : tb::TODOS_OS_ARQUIVOS)
+        EXPECT_TRUE(fs::is_regular_file(pasta / a)) << "it did not make " << a;
     fs::remove_all(pasta);
 }
 

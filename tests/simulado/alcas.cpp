@@ -173,12 +173,14 @@ void descartaHistorico() {
     Estado& s = e();
     s.registro = {};
     s.quadrosMostrados = {};
-    s.toques.erase(std::remove_if(s.toques.begin(), s.toques.end(), [](const Toque& t) { return !t.som->vivo; }),
+    s.toques.erase(std::remove_if(s.toques.begin(), s.toques.end(),
+                                  [](const Toque& t) { return !t.som->vivo; }),
                    s.toques.end());
     for (auto it = s.alcas.begin(); it != s.alcas.end();)
         it = it->second->vivo ? std::next(it) : s.alcas.erase(it);
     auto& lista = todas();
-    lista.erase(std::remove_if(lista.begin(), lista.end(), [](const std::unique_ptr<Alca>& a) { return !a->vivo; }),
+    lista.erase(std::remove_if(lista.begin(), lista.end(),
+                               [](const std::unique_ptr<Alca>& a) { return !a->vivo; }),
                 lista.end());
 }
 

@@ -78,12 +78,12 @@ bool al_reserve_samples(int reserve_samples) {
 }
 
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
-    return carregaArquivo<ALLEGRO_SAMPLE>("al_load_sample", Recurso::SOM, filename,
-                                          [&](Registro&, ALLEGRO_SAMPLE* s) {
-                                              if (!s) return;
-                                              auto it = e().duracoes.find(filename);
-                                              s->duracao = it == e().duracoes.end() ? 0.0 : it->second;
-                                          });
+    return carregaArquivo<ALLEGRO_SAMPLE>(
+        "al_load_sample", Recurso::SOM, filename, [&](Registro&, ALLEGRO_SAMPLE* s) {
+            if (!s) return;
+            auto it = e().duracoes.find(filename);
+            s->duracao = it == e().duracoes.end() ? 0.0 : it->second;
+        });
 }
 
 // The manual does not promise NULL is safe here, so the game must not pass it.
@@ -119,7 +119,8 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
     if (r.sucesso) {
         bool repete = loop == ALLEGRO_PLAYMODE_LOOP || loop == ALLEGRO_PLAYMODE_BIDIR;
         double dur = speed > 0 ? s->duracao / speed : s->duracao;
-        Toque t{proximoToque++, s, repete ? std::numeric_limits<double>::infinity() : e().relogio + dur, false};
+        Toque t{proximoToque++, s,
+                repete ? std::numeric_limits<double>::infinity() : e().relogio + dur, false};
         e().toques.push_back(t);
         if (ret_id) {
             ret_id->_index = ocupados;
@@ -141,7 +142,8 @@ void al_stop_sample(ALLEGRO_SAMPLE_ID* spl_id) {
         return;
     }
     auto& lista = e().toques;
-    auto it = std::find_if(lista.begin(), lista.end(), [&](const Toque& t) { return t.id == spl_id->_id; });
+    auto it = std::find_if(lista.begin(), lista.end(),
+                           [&](const Toque& t) { return t.id == spl_id->_id; });
     if (it == lista.end()) {
         erro("al_stop_sample: unknown id %d", spl_id->_id);
         return;

@@ -54,7 +54,8 @@ extern "C" {
 
 ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
     chegada();
-    return valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_backbuffer") ? e().fundo : nullptr;
+    return valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_backbuffer") ? e().fundo
+                                                                                : nullptr;
 }
 
 void al_set_target_bitmap(ALLEGRO_BITMAP* bitmap) {
@@ -110,15 +111,16 @@ ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
     chegada();
     confere();
     const bool sucesso = !e().falhaCriaImagem && w > 0 && h > 0;
-    return criaRegistrada<ALLEGRO_BITMAP>(Recurso::IMAGEM, "", sucesso, [&](Registro& r, ALLEGRO_BITMAP* b) {
-        r.largura = w;
-        r.altura = h;
-        if (!b) return;
-        b->criada = true;
-        b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
-        b->largura = w;
-        b->altura = h;
-    });
+    return criaRegistrada<ALLEGRO_BITMAP>(
+        Recurso::IMAGEM, "", sucesso, [&](Registro& r, ALLEGRO_BITMAP* b) {
+            r.largura = w;
+            r.altura = h;
+            if (!b) return;
+            b->criada = true;
+            b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
+            b->largura = w;
+            b->altura = h;
+        });
 }
 
 void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
@@ -208,11 +210,12 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
         sim::Cor c;
         if (it->tipo == Tipo::LIMPA) {
             c = it->cor;
-        } else if (it->tipo == Tipo::DESENHO && it->x <= x && x < it->x + it->largura && it->y <= y &&
-                   y < it->y + it->altura) {
+        } else if (it->tipo == Tipo::DESENHO && it->x <= x && x < it->x + it->largura &&
+                   it->y <= y && y < it->y + it->altura) {
             auto cor = e().coresImagem.find(it->arquivo);
-            c = cor != e().coresImagem.end() ? cor->second
-                                             : sim::Cor{sim::CINZA_PADRAO, sim::CINZA_PADRAO, sim::CINZA_PADRAO, 255};
+            c = cor != e().coresImagem.end()
+                    ? cor->second
+                    : sim::Cor{sim::CINZA_PADRAO, sim::CINZA_PADRAO, sim::CINZA_PADRAO, 255};
             if (c.a == 0) continue;
         } else {
             continue;

@@ -22,7 +22,8 @@ bool leTamanho(const std::string& arquivo, int& largura, int& altura) {
     if (!f.read(reinterpret_cast<char*>(c), 24)) return false;
     auto be16 = [](const unsigned char* p) { return (p[0] << 8) | p[1]; };
     auto be32 = [](const unsigned char* p) {
-        return static_cast<int>((unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3]);
+        return static_cast<int>((unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) |
+                                (unsigned(p[2]) << 8) | p[3]);
     };
     if (std::memcmp(c, "\x89PNG\r\n\x1a\n", 8) == 0) {
         largura = be32(c + 16);
@@ -36,7 +37,8 @@ bool leTamanho(const std::string& arquivo, int& largura, int& altura) {
         if (m[0] != 0xFF) return false;
         int marca = m[1];
         int tamanho = be16(m + 2);
-        bool quadroJpeg = marca >= 0xC0 && marca <= 0xCF && marca != 0xC4 && marca != 0xC8 && marca != 0xCC;
+        bool quadroJpeg =
+            marca >= 0xC0 && marca <= 0xCF && marca != 0xC4 && marca != 0xC8 && marca != 0xCC;
         if (quadroJpeg) {
             if (!f.read(reinterpret_cast<char*>(m), 5)) return false;
             altura = be16(m + 1);
@@ -81,6 +83,8 @@ void falhaArquivo(const std::string& arquivo, bool falha) {
         e().falhos.erase(arquivo);
 }
 void usaDisco(bool usa) { e().usaDisco = usa; }
-void tamanho(const std::string& arquivo, int largura, int altura) { e().tamanhos[arquivo] = {largura, altura}; }
+void tamanho(const std::string& arquivo, int largura, int altura) {
+    e().tamanhos[arquivo] = {largura, altura};
+}
 
 }  // namespace sim

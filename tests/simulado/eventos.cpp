@@ -17,7 +17,8 @@ namespace {
 // A wait on a queue that is NULL, dead or unknown can only hang.
 ALLEGRO_EVENT_QUEUE* filaParaEsperar(ALLEGRO_EVENT_QUEUE* queue, const char* funcao) {
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, funcao);
-    if (!q) aborta(std::string("simulated Allegro: ") + funcao + " on an unusable queue (see erros())");
+    if (!q)
+        aborta(std::string("simulated Allegro: ") + funcao + " on an unusable queue (see erros())");
     return q;
 }
 
@@ -75,9 +76,10 @@ ALLEGRO_EVENT_QUEUE* al_create_event_queue(void) {
     acontece({Momento::Chamada::CRIACAO_DE_FILA});
     Estado& s = e();
     const bool sucesso = !s.falhaFila || s.filasAntesDaFalha-- > 0;
-    return criaRegistrada<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "", sucesso, [&](Registro&, ALLEGRO_EVENT_QUEUE* q) {
-        if (q) s.filas.push_back(q);
-    });
+    return criaRegistrada<ALLEGRO_EVENT_QUEUE>(Recurso::FILA, "", sucesso,
+                                               [&](Registro&, ALLEGRO_EVENT_QUEUE* q) {
+                                                   if (q) s.filas.push_back(q);
+                                               });
 }
 
 // The manual does not promise NULL is safe here, so the game must not pass it.
@@ -96,7 +98,8 @@ void al_register_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* 
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_register_event_source");
     if (!source) erro("al_register_event_source: NULL event source");
     if (!q || !source) return;
-    if (std::find(q->fontes.begin(), q->fontes.end(), source) == q->fontes.end()) q->fontes.push_back(source);
+    if (std::find(q->fontes.begin(), q->fontes.end(), source) == q->fontes.end())
+        q->fontes.push_back(source);
     Registro r = novo(Tipo::REGISTRA);
     r.alca = q;
     r.alvo = source;
@@ -111,7 +114,8 @@ void al_unregister_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE
     q->fontes.erase(std::remove(q->fontes.begin(), q->fontes.end(), source), q->fontes.end());
     // The manual: its events already queued go too.
     auto& ev = q->eventos;
-    ev.erase(std::remove_if(ev.begin(), ev.end(), [&](const ALLEGRO_EVENT& x) { return x.any.source == source; }),
+    ev.erase(std::remove_if(ev.begin(), ev.end(),
+                            [&](const ALLEGRO_EVENT& x) { return x.any.source == source; }),
              ev.end());
     Registro r = novo(Tipo::DESREGISTRA);
     r.alca = q;

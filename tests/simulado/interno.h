@@ -47,10 +47,12 @@ struct Itens {
     const sim::Registro& operator[](size_t i) const { return (*lista)[i]; }
     std::vector<sim::Registro> copia() const {
         if (!lista) return {};
-        return std::vector<sim::Registro>(lista->begin(), lista->begin() + static_cast<std::ptrdiff_t>(n));
+        return std::vector<sim::Registro>(lista->begin(),
+                                          lista->begin() + static_cast<std::ptrdiff_t>(n));
     }
     void acrescenta(const sim::Registro& r) {
-        if (!lista || lista->size() != n) lista = std::make_shared<std::vector<sim::Registro>>(copia());
+        if (!lista || lista->size() != n)
+            lista = std::make_shared<std::vector<sim::Registro>>(copia());
         lista->push_back(r);
         ++n;
     }
@@ -103,10 +105,10 @@ struct Passo {
 // What a simulated call is, for matching it against the next step's moment.
 struct Ocorrencia {
     Momento::Chamada chamada;
-    double segundos = 0;                          // PAUSA
-    const std::string* arquivo = nullptr;         // DESENHO
-    const ALLEGRO_EVENT_QUEUE* fila = nullptr;    // ESPERA, LEITURA
-    bool filaVazia = false;                       // ESPERA
+    double segundos = 0;                        // PAUSA
+    const std::string* arquivo = nullptr;       // DESENHO
+    const ALLEGRO_EVENT_QUEUE* fila = nullptr;  // ESPERA, LEITURA
+    bool filaVazia = false;                     // ESPERA
 };
 
 struct Estado {
@@ -144,7 +146,7 @@ struct Estado {
     Itens mostrado;
 
     std::multimap<double, Pendente> roteiro;  // equal times keep script order
-    std::vector<ALLEGRO_EVENT_QUEUE*> filas;   // alive, oldest first
+    std::vector<ALLEGRO_EVENT_QUEUE*> filas;  // alive, oldest first
     std::vector<Toque> toques;
 
     // Steps: the first is armed since call number `armadoNa`, when the last

@@ -9,7 +9,9 @@ using namespace sim::interno;
 
 namespace sim {
 
-bool operator==(const Cor& a, const Cor& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool operator==(const Cor& a, const Cor& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 Cor cor(ALLEGRO_COLOR c) {
     auto para255 = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
@@ -57,30 +59,62 @@ std::string descreve(const Registro& r) {
     std::ostringstream os;
     os << "t=" << r.t << ' ' << nome(r.tipo);
     auto ok = [&] { os << (r.sucesso ? " ok" : " FALHOU"); };
-    auto onde = [&] { os << " (" << r.x << ',' << r.y << ") flags=" << r.flags << (r.naTela ? " tela" : " imagem"); };
-    auto mostraCor = [&] { os << " cor=" << r.cor.r << ',' << r.cor.g << ',' << r.cor.b << ',' << r.cor.a; };
+    auto onde = [&] {
+        os << " (" << r.x << ',' << r.y << ") flags=" << r.flags
+           << (r.naTela ? " tela" : " imagem");
+    };
+    auto mostraCor = [&] {
+        os << " cor=" << r.cor.r << ',' << r.cor.g << ',' << r.cor.b << ',' << r.cor.a;
+    };
     switch (r.tipo) {
-        case Tipo::INSTALA: case Tipo::DESINSTALA: os << ' ' << r.arquivo; ok(); break;
-        case Tipo::CARGA: os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\''; ok(); break;
+        case Tipo::INSTALA:
+        case Tipo::DESINSTALA:
+            os << ' ' << r.arquivo;
+            ok();
+            break;
+        case Tipo::CARGA:
+            os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\'';
+            ok();
+            break;
         case Tipo::LIBERA: os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\''; break;
         case Tipo::ALVO: os << (r.naTela ? " tela" : " imagem"); break;
-        case Tipo::LIMPA: mostraCor(); os << (r.naTela ? " tela" : " imagem"); break;
-        case Tipo::DESENHO: os << " '" << r.arquivo << '\''; onde(); break;
-        case Tipo::TEXTO: os << " \"" << r.texto << "\" " << r.arquivo << '@' << r.tamanho; mostraCor(); onde(); break;
+        case Tipo::LIMPA:
+            mostraCor();
+            os << (r.naTela ? " tela" : " imagem");
+            break;
+        case Tipo::DESENHO:
+            os << " '" << r.arquivo << '\'';
+            onde();
+            break;
+        case Tipo::TEXTO:
+            os << " \"" << r.texto << "\" " << r.arquivo << '@' << r.tamanho;
+            mostraCor();
+            onde();
+            break;
         case Tipo::PAUSA: os << ' ' << r.segundos << 's'; break;
-        case Tipo::ESPERA: os << ' ' << r.segundos << "s, " << r.quantidade << " queued"; ok(); break;
-        case Tipo::RESERVA: os << ' ' << r.quantidade; ok(); break;
+        case Tipo::ESPERA:
+            os << ' ' << r.segundos << "s, " << r.quantidade << " queued";
+            ok();
+            break;
+        case Tipo::RESERVA:
+            os << ' ' << r.quantidade;
+            ok();
+            break;
         case Tipo::TOQUE:
-            os << " '" << r.arquivo << "' ganho=" << r.ganho << " pan=" << r.pan << " vel=" << r.velocidade
-               << " modo=" << r.modo << (r.comId ? " com id" : "");
+            os << " '" << r.arquivo << "' ganho=" << r.ganho << " pan=" << r.pan
+               << " vel=" << r.velocidade << " modo=" << r.modo << (r.comId ? " com id" : "");
             ok();
             break;
         case Tipo::PARA: os << " '" << r.arquivo << '\''; break;
-        case Tipo::CAIXA: os << " \"" << r.titulo << "\" \"" << r.cabecalho << "\" \"" << r.texto << '"'; break;
+        case Tipo::CAIXA:
+            os << " \"" << r.titulo << "\" \"" << r.cabecalho << "\" \"" << r.texto << '"';
+            break;
         case Tipo::TITULO: os << " \"" << r.texto << '"'; break;
         case Tipo::ICONE: os << " '" << r.arquivo << '\''; break;
         case Tipo::CURSOR: os << ' ' << r.quantidade; break;
-        case Tipo::MOSTRA: case Tipo::REGISTRA: case Tipo::DESREGISTRA: break;
+        case Tipo::MOSTRA:
+        case Tipo::REGISTRA:
+        case Tipo::DESREGISTRA: break;
     }
     return os.str();
 }

@@ -85,8 +85,10 @@ bool casa(const Momento& m, const Ocorrencia& o) {
     switch (m.chamada) {
         case Chamada::JUNTO: return true;
         case Chamada::ESPERA: return o.chamada == Chamada::ESPERA && o.filaVazia && filaServe;
-        case Chamada::LEITURA: return (o.chamada == Chamada::LEITURA || o.chamada == Chamada::ESPERA) && filaServe;
-        case Chamada::PAUSA: return o.chamada == Chamada::PAUSA && std::fabs(o.segundos - m.segundos) < 1e-6;
+        case Chamada::LEITURA:
+            return (o.chamada == Chamada::LEITURA || o.chamada == Chamada::ESPERA) && filaServe;
+        case Chamada::PAUSA:
+            return o.chamada == Chamada::PAUSA && std::fabs(o.segundos - m.segundos) < 1e-6;
         case Chamada::DESENHO: return o.chamada == Chamada::DESENHO && *o.arquivo == m.arquivo;
         case Chamada::CRIACAO_DE_FILA: return o.chamada == Chamada::CRIACAO_DE_FILA;
     }
@@ -102,7 +104,8 @@ void acontece(const Ocorrencia& o) {
         Passo p = std::move(s.passos.front());
         s.passos.pop_front();
         armaPrimeiro();
-        if (p.interrompe) aborta("simulated Allegro: interrupted as scripted at t=" + std::to_string(s.relogio));
+        if (p.interrompe)
+            aborta("simulated Allegro: interrupted as scripted at t=" + std::to_string(s.relogio));
         for (Pendente& ev : p.eventos) {
             ev.ev.any.timestamp = s.relogio;
             ev.ev.any.source = ev.origem;
@@ -124,9 +127,9 @@ void avancaPara(double t) {
     Estado& s = e();
     if (t <= s.relogio) return;
     if (t > s.limiteTempo) {
-        aborta("simulated Allegro: the virtual clock would pass its limit of " + std::to_string(s.limiteTempo) +
-               " s (now " + std::to_string(s.relogio) + " s, asked for " + std::to_string(t) +
-               " s): a screen that never ends?");
+        aborta("simulated Allegro: the virtual clock would pass its limit of " +
+               std::to_string(s.limiteTempo) + " s (now " + std::to_string(s.relogio) +
+               " s, asked for " + std::to_string(t) + " s): a screen that never ends?");
     }
     entregaAte(t);
     s.relogio = t;
@@ -158,7 +161,9 @@ void clique(double t, int x, int y, int botao) {
     pressiona(t, x, y, botao);
     solta(t + DURACAO_CLIQUE, x, y, botao);
 }
-void move(double t, int x, int y) { agenda(t, eventoMouse(ALLEGRO_EVENT_MOUSE_AXES, x, y, 0), &fonteDoMouse); }
+void move(double t, int x, int y) {
+    agenda(t, eventoMouse(ALLEGRO_EVENT_MOUSE_AXES, x, y, 0), &fonteDoMouse);
+}
 void evento(double t, ALLEGRO_EVENT ev) {
     ALLEGRO_EVENT_SOURCE* origem = ev.any.source ? ev.any.source : &fonteDoMouse;
     agenda(t, ev, origem);

@@ -60,6 +60,7 @@ constexpr size_t LIMITE_REGISTRO = 1000000;
 enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 
 // What a log record is about; which fields matter is listed per kind.
+// clang-format off
 enum class Tipo {
     INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "mouse" "audio" "acodec"; sucesso
     DESINSTALA,   // arquivo = "audio"
@@ -83,6 +84,7 @@ enum class Tipo {
     ICONE,        // al_set_display_icon: alvo = display, alca = bitmap, arquivo
     CURSOR,       // al_set_system_mouse_cursor: alvo = display, quantidade = cursor id
 };
+// clang-format on
 
 // A colour as 0-255 ints.
 struct Cor {
@@ -94,24 +96,24 @@ Cor cor(ALLEGRO_COLOR c);
 
 // One call. Also the item type of the screen model (LIMPA, DESENHO, TEXTO).
 struct Registro {
-    double t = 0;                  // virtual time of the call
+    double t = 0;  // virtual time of the call
     Tipo tipo = Tipo::MOSTRA;
     Recurso recurso = Recurso::IMAGEM;
-    std::string arquivo;           // file of the bitmap/font/sample, or a subsystem name
-    const void* alca = nullptr;    // the handle the call is about
-    const void* alvo = nullptr;    // where it goes: target bitmap, display, or event source
-    bool naTela = false;           // drawn on the back buffer rather than on a bitmap
+    std::string arquivo;         // file of the bitmap/font/sample, or a subsystem name
+    const void* alca = nullptr;  // the handle the call is about
+    const void* alvo = nullptr;  // where it goes: target bitmap, display, or event source
+    bool naTela = false;         // drawn on the back buffer rather than on a bitmap
     float x = 0, y = 0;
     int flags = 0;
-    int tamanho = 0;               // font size
-    int largura = 0, altura = 0;   // created bitmap or display
+    int tamanho = 0;              // font size
+    int largura = 0, altura = 0;  // created bitmap or display
     Cor cor;
-    std::string texto;             // text drawn, window title, message-box text
+    std::string texto;  // text drawn, window title, message-box text
     std::string titulo, cabecalho, botoes;
-    bool comBotoes = false;        // buttons was not NULL
+    bool comBotoes = false;  // buttons was not NULL
     float ganho = 0, pan = 0, velocidade = 0;
     ALLEGRO_PLAYMODE modo = ALLEGRO_PLAYMODE_ONCE;
-    bool comId = false;            // play got a non-NULL id pointer
+    bool comId = false;  // play got a non-NULL id pointer
     bool sucesso = true;
     double segundos = 0;
     int quantidade = 0;
@@ -127,7 +129,7 @@ struct Vivo {
     Recurso recurso;
     std::string arquivo;  // "" for a created bitmap
     const void* alca;
-    bool criada;          // a created (not loaded) bitmap
+    bool criada;  // a created (not loaded) bitmap
 };
 
 // Fresh state: clock 0, empty log and script, no failures, no handles,
@@ -142,9 +144,9 @@ void descartaHistorico();
 size_t guardadas();  // handle objects kept, alive or released
 
 // Clock.
-double agora();                        // the virtual clock, in seconds
-void limiteTempo(double segundos);     // throw once the clock would pass this
-void limiteChamadas(long chamadas);    // throw after this many calls with the clock stopped
+double agora();                      // the virtual clock, in seconds
+void limiteTempo(double segundos);   // throw once the clock would pass this
+void limiteChamadas(long chamadas);  // throw after this many calls with the clock stopped
 
 // Scripted events; t is absolute virtual time.
 void pressiona(double t, int x, int y, int botao = 1);  // mouse button down
@@ -175,7 +177,7 @@ Momento naLeitura();                            // any look at a queue: is it em
 Momento naPausa(double segundos);               // al_rest of this length (to a microsecond)
 Momento noDesenho(const std::string& arquivo);  // al_draw_bitmap of a picture loaded from it
 Momento naCriacaoDeFila();                      // al_create_event_queue, before the queue exists
-Momento junto();                                // in the same call as the step before (first: the next call)
+Momento junto();  // in the same call as the step before (first: the next call)
 
 // Steps, in script order. A step is armed when the one before it has
 // happened (the first when scripted) and happens at the first later call
@@ -184,7 +186,7 @@ Momento junto();                                // in the same call as the step 
 void pressiona(const Momento& quando, int x, int y, int botao = 1);
 void solta(const Momento& quando, int x, int y, int botao = 1);
 void clique(const Momento& quando, int x, int y, int botao = 1);  // down and up, both then
-void deixaPassar(const Momento& quando);  // only lets the moment go by
+void deixaPassar(const Momento& quando);                          // only lets the moment go by
 // The code under test stops there, as if it crashed: that call throws
 // std::runtime_error, and so do later calls that would carry on (loads,
 // drawing, reads, waits, rests, flips) until reinicia; releases never throw.
@@ -199,7 +201,8 @@ std::vector<Registro> desenhos();  // DESENHO records
 std::vector<Registro> textos();    // TEXTO records
 std::vector<Registro> toques();    // TOQUE records
 std::vector<Registro> pausas();    // PAUSA records
-std::vector<std::string> arquivos(const std::vector<Registro>& lista);  // files of its DESENHO items
+// Files of its DESENHO items.
+std::vector<std::string> arquivos(const std::vector<Registro>& lista);
 std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts of its TEXTO items
 
 // Screen model: LIMPA/DESENHO/TEXTO items drawn since the target's last
@@ -207,8 +210,8 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts
 // (shifted by x, y), not an item of itself; one that covers the whole target
 // from (0,0), like a frame bitmap, replaces the target's items, and so does a
 // covering JPEG (opaque) image. By default a flip keeps the back buffer.
-std::vector<Registro> quadro();                       // back buffer now
-std::vector<Registro> mostrado();                     // back buffer at the last flip
+std::vector<Registro> quadro();                          // back buffer now
+std::vector<Registro> mostrado();                        // back buffer at the last flip
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
 // Flips swap two back buffers, as a double-buffered display does: after a
 // flip the back buffer holds the frame shown before (blank at first).
@@ -222,7 +225,7 @@ const std::vector<std::vector<Registro>>& quadrosMostrados();
 void corDaImagem(const std::string& arquivo, Cor cor);
 
 // Handle accounting.
-const std::vector<std::string>& erros();              // misuse, in order
+const std::vector<std::string>& erros();                  // misuse, in order
 std::vector<Vivo> vivos(bool incluiTelaEQuadros = true);  // alive handles, oldest first
 int vivosDe(Recurso recurso);
 ::testing::AssertionResult semErros();
@@ -230,12 +233,13 @@ int vivosDe(Recurso recurso);
 
 // Failure injection (each stays until reinicia; pass false to undo).
 void falhaArquivo(const std::string& arquivo, bool falha = true);  // that load returns NULL
-void falhaSistema(bool falha = true);     // al_install_system false
-void falhaTela(bool falha = true);        // al_create_display NULL
-void falhaAudio(bool falha = true);       // al_install_audio false
-void falhaReserva(bool falha = true);     // al_reserve_samples false
-void falhaMouse(bool falha = true);       // al_install_mouse false
-void falhaFila(bool falha = true, int depoisDe = 0);  // al_create_event_queue NULL, after `depoisDe` more
+void falhaSistema(bool falha = true);                              // al_install_system false
+void falhaTela(bool falha = true);                                 // al_create_display NULL
+void falhaAudio(bool falha = true);                                // al_install_audio false
+void falhaReserva(bool falha = true);                              // al_reserve_samples false
+void falhaMouse(bool falha = true);                                // al_install_mouse false
+// al_create_event_queue NULL, after `depoisDe` more.
+void falhaFila(bool falha = true, int depoisDe = 0);
 void falhaCriaImagem(bool falha = true);  // al_create_bitmap NULL
 // Loads succeed only for files present relative to the cwd; image sizes
 // are read from PNG/JPEG headers.
@@ -244,7 +248,7 @@ void tamanho(const std::string& arquivo, int largura, int altura);  // size of a
 
 // Audio.
 void duracao(const std::string& arquivo, double segundos);  // play length at speed 1 (default 0)
-std::vector<std::string> soando();  // files sounding now, oldest first
+std::vector<std::string> soando();                          // files sounding now, oldest first
 
 // Message box.
 void caixaDemora(double segundos);  // clock advance while a box is open

@@ -191,12 +191,28 @@ TEST_F(Simulado, RelogioAndaSoPorPausaQuadroEEspera) {
         bool resultado;
     } passos[] = {
         {"al_get_time", [] { return al_get_time() == 0.0; }, 0.0, true},
-        {"al_rest", [] { al_rest(0.25); return true; }, 0.25, true},
-        {"al_flip_display", [] { al_flip_display(); return true; }, 0.25 + sim::PASSO_QUADRO, true},
+        {"al_rest",
+         [] {
+             al_rest(0.25);
+             return true;
+         },
+         0.25, true},
+        {"al_flip_display",
+         [] {
+             al_flip_display();
+             return true;
+         },
+         0.25 + sim::PASSO_QUADRO, true},
         {"timed wait runs out", [&] { return al_wait_for_event_timed(fila, &ev, 1.0f); },
          1.25 + sim::PASSO_QUADRO, false},
-        {"timed wait ends at the press", [&] { return al_wait_for_event_timed(fila, &ev, 100.0f); }, 5.0, true},
-        {"queued release: no wait", [&] { al_rest(1); return al_wait_for_event_timed(fila, &ev, 9.0f); }, 6.0, true},
+        {"timed wait ends at the press", [&] { return al_wait_for_event_timed(fila, &ev, 100.0f); },
+         5.0, true},
+        {"queued release: no wait",
+         [&] {
+             al_rest(1);
+             return al_wait_for_event_timed(fila, &ev, 9.0f);
+         },
+         6.0, true},
     };
     for (const Passo& p : passos) {
         EXPECT_EQ(p.faz(), p.resultado) << p.nome;
@@ -227,8 +243,7 @@ TEST_F(Simulado, TelaQueNuncaTerminaFalhaEmVezDeTravar) {
     ALLEGRO_EVENT_QUEUE* fila = al_create_event_queue();
     EXPECT_THROW(
         {
-            while (al_is_event_queue_empty(fila)) {
-            }
+            while (al_is_event_queue_empty(fila)) {}
         },
         std::runtime_error);
     al_destroy_event_queue(fila);
@@ -245,29 +260,59 @@ TEST_F(Simulado, MauUsoViraErroEVazamentoAparece) {
         std::function<void()> faz;
         const char* trecho;  // expected in the one error it leaves
     } casos[] = {
-        {"double release", [] { ALLEGRO_BITMAP* b = al_load_bitmap("a.png"); al_destroy_bitmap(b); al_destroy_bitmap(b); },
+        {"double release",
+         [] {
+             ALLEGRO_BITMAP* b = al_load_bitmap("a.png");
+             al_destroy_bitmap(b);
+             al_destroy_bitmap(b);
+         },
          "after release"},
-        {"draw after release", [] { ALLEGRO_BITMAP* b = al_load_bitmap("a.png"); al_destroy_bitmap(b); al_draw_bitmap(b, 0, 0, 0); },
+        {"draw after release",
+         [] {
+             ALLEGRO_BITMAP* b = al_load_bitmap("a.png");
+             al_destroy_bitmap(b);
+             al_draw_bitmap(b, 0, 0, 0);
+         },
          "after release"},
         {"NULL draw", [] { al_draw_bitmap(nullptr, 0, 0, 0); }, "NULL bitmap"},
-        {"NULL font", [] { al_draw_text(nullptr, al_map_rgb(0, 0, 0), 0, 0, 0, "x"); }, "NULL font"},
-        {"NULL text", [&] { al_draw_text(fonte, al_map_rgb(0, 0, 0), 0, 0, 0, nullptr); }, "NULL text"},
-        {"NULL play", [] { al_play_sample(nullptr, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr); }, "NULL sample"},
-        {"NULL source", [] { ALLEGRO_EVENT_QUEUE* q = al_create_event_queue(); al_register_event_source(q, nullptr); al_destroy_event_queue(q); },
+        {"NULL font", [] { al_draw_text(nullptr, al_map_rgb(0, 0, 0), 0, 0, 0, "x"); },
+         "NULL font"},
+        {"NULL text", [&] { al_draw_text(fonte, al_map_rgb(0, 0, 0), 0, 0, 0, nullptr); },
+         "NULL text"},
+        {"NULL play", [] { al_play_sample(nullptr, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr); },
+         "NULL sample"},
+        {"NULL source",
+         [] {
+             ALLEGRO_EVENT_QUEUE* q = al_create_event_queue();
+             al_register_event_source(q, nullptr);
+             al_destroy_event_queue(q);
+         },
          "NULL event source"},
         {"NULL queue release", [] { al_destroy_event_queue(nullptr); }, "NULL event queue"},
         {"reserve without audio", [] { al_reserve_samples(1); }, "audio is not installed"},
         {"back buffer release", [] { al_destroy_bitmap(al_get_target_bitmap()); }, "back buffer"},
-        {"draw with no target", [] { ALLEGRO_BITMAP* b = al_create_bitmap(8, 8); al_set_target_bitmap(b); al_destroy_bitmap(b); al_clear_to_color(al_map_rgb(0, 0, 0)); },
+        {"draw with no target",
+         [] {
+             ALLEGRO_BITMAP* b = al_create_bitmap(8, 8);
+             al_set_target_bitmap(b);
+             al_destroy_bitmap(b);
+             al_clear_to_color(al_map_rgb(0, 0, 0));
+         },
          "no target"},
-        {"failed play id", [&] { ALLEGRO_SAMPLE_ID id; al_play_sample(som, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, &id); al_stop_sample(&id); },
+        {"failed play id",
+         [&] {
+             ALLEGRO_SAMPLE_ID id;
+             al_play_sample(som, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, &id);
+             al_stop_sample(&id);
+         },
          "failed"},
     };
     for (const Caso& c : casos) {
         size_t antes = sim::erros().size();
         c.faz();
         ASSERT_GE(sim::erros().size(), antes + 1) << c.nome;
-        EXPECT_NE(sim::erros()[antes].find(c.trecho), std::string::npos) << c.nome << ": " << sim::erros()[antes];
+        EXPECT_NE(sim::erros()[antes].find(c.trecho), std::string::npos)
+            << c.nome << ": " << sim::erros()[antes];
     }
     sim::reinicia();
 
@@ -302,12 +347,28 @@ TEST_F(Simulado, FalhasInjetadas) {
         std::function<bool()> funciona;
     } casos[] = {
         {"file", [] { sim::falhaArquivo("images/claro.png"); },
-         [] { ALLEGRO_BITMAP* b = al_load_bitmap("images/claro.png"); al_destroy_bitmap(b); return b != nullptr; }},
+         [] {
+             ALLEGRO_BITMAP* b = al_load_bitmap("images/claro.png");
+             al_destroy_bitmap(b);
+             return b != nullptr;
+         }},
         {"system", [] { sim::falhaSistema(); }, [] { return al_init(); }},
-        {"display", [] { sim::falhaTela(); }, [] { ALLEGRO_DISPLAY* d = al_create_display(800, 600); if (d) al_destroy_display(d); return d != nullptr; }},
-        {"audio", [] { sim::falhaAudio(); }, [] { return al_install_audio() && al_is_audio_installed(); }},
-        {"queue", [] { sim::falhaFila(); }, [] { ALLEGRO_EVENT_QUEUE* q = al_create_event_queue(); if (q) al_destroy_event_queue(q); return q != nullptr; }},
-        {"mouse", [] { sim::falhaMouse(); }, [] { return al_install_mouse() && al_get_mouse_event_source(); }},
+        {"display", [] { sim::falhaTela(); },
+         [] {
+             ALLEGRO_DISPLAY* d = al_create_display(800, 600);
+             if (d) al_destroy_display(d);
+             return d != nullptr;
+         }},
+        {"audio", [] { sim::falhaAudio(); },
+         [] { return al_install_audio() && al_is_audio_installed(); }},
+        {"queue", [] { sim::falhaFila(); },
+         [] {
+             ALLEGRO_EVENT_QUEUE* q = al_create_event_queue();
+             if (q) al_destroy_event_queue(q);
+             return q != nullptr;
+         }},
+        {"mouse", [] { sim::falhaMouse(); },
+         [] { return al_install_mouse() && al_get_mouse_event_source(); }},
     };
     for (const Caso& c : casos) {
         sim::reinicia();
@@ -400,7 +461,8 @@ TEST_F(Simulado, QuadroMostradoNaoMudaComOQueSeDesenhaDepois) {
     al_flip_display();
     al_draw_bitmap(b, 10, 0, 0);
     EXPECT_EQ(sim::arquivos(sim::mostrado()), std::vector<std::string>{"images/a.png"});
-    EXPECT_EQ(sim::arquivos(sim::quadro()), (std::vector<std::string>{"images/a.png", "images/b.png"}));
+    EXPECT_EQ(sim::arquivos(sim::quadro()),
+              (std::vector<std::string>{"images/a.png", "images/b.png"}));
 
     // A frame bitmap brings the screen's items; each side then grows alone.
     ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
@@ -438,7 +500,8 @@ TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
         sim::reinicia();
         sim::trocaBuffers(c.troca);
         ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
-        EXPECT_EQ(sim::cor(al_get_pixel(al_get_backbuffer(tela), 0, 0)), (sim::Cor{0, 0, 0, 0})) << "never drawn";
+        EXPECT_EQ(sim::cor(al_get_pixel(al_get_backbuffer(tela), 0, 0)), (sim::Cor{0, 0, 0, 0}))
+            << "never drawn";
         al_clear_to_color(al_map_rgb(0, 0, 255));
         al_flip_display();
         al_clear_to_color(al_map_rgb(255, 0, 0));
@@ -446,7 +509,8 @@ TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
         unsigned char r, g, b;
         al_unmap_rgb(al_get_pixel(al_get_backbuffer(tela), 0, 0), &r, &g, &b);
         EXPECT_EQ((sim::Cor{r, g, b, 255}), c.depoisDoSegundoFlip) << "troca=" << c.troca;
-        EXPECT_EQ(sim::mostrado().at(0).cor, (sim::Cor{255, 0, 0, 255})) << "the flip shows the newest frame";
+        EXPECT_EQ(sim::mostrado().at(0).cor, (sim::Cor{255, 0, 0, 255}))
+            << "the flip shows the newest frame";
         al_destroy_display(tela);
     }
 
@@ -461,8 +525,11 @@ TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
     struct Ponto {
         int x, y;
         sim::Cor cor;
-    } pontos[] = {{100, 50, {0, 0, 200, 255}}, {119, 59, {0, 0, 200, 255}}, {120, 50, {9, 9, 9, 255}},
-                  {100, 60, {9, 9, 9, 255}}, {99, 49, {9, 9, 9, 255}}};
+    } pontos[] = {{100, 50, {0, 0, 200, 255}},
+                  {119, 59, {0, 0, 200, 255}},
+                  {120, 50, {9, 9, 9, 255}},
+                  {100, 60, {9, 9, 9, 255}},
+                  {99, 49, {9, 9, 9, 255}}};
     for (const Ponto& p : pontos)
         EXPECT_EQ(sim::cor(al_get_pixel(fundo, p.x, p.y)), p.cor) << p.x << ',' << p.y;
     al_destroy_bitmap(azul);
@@ -479,7 +546,8 @@ TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
 
     ASSERT_TRUE(al_play_sample(musica, 1, 0, 1, ALLEGRO_PLAYMODE_LOOP, &id));
     al_rest(100);
-    EXPECT_FALSE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr)) << "the loop holds the instance";
+    EXPECT_FALSE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr))
+        << "the loop holds the instance";
     al_stop_sample(&id);
     EXPECT_TRUE(al_play_sample(azul, 2, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr));
     EXPECT_EQ(sim::soando(), std::vector<std::string>{"sounds/azul.wav"});
@@ -502,16 +570,19 @@ TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
 
 TEST_F(Simulado, DiscoDizSeOArquivoExisteEOTamanhoDaImagem) {
     std::string pasta = ::testing::TempDir();
-    const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0, 0, 0x01, 0x2C, 0, 0, 0, 0xC8};  // 300 x 200
-    const unsigned char jpg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11,
-                                 0x08, 0x02, 0x58, 0x03, 0x20, 0x03, 0, 0, 0, 0, 0, 0};  // 800 x 600
+    const unsigned char png[24] = {
+        0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+        'I',  'H', 'D', 'R', 0,    0,    0x01, 0x2C, 0, 0, 0, 0xC8};  // 300 x 200
+    const unsigned char jpg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00,
+                                 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x02, 0x58, 0x03,
+                                 0x20, 0x03, 0,    0,    0,    0,    0,    0};  // 800 x 600
     struct Caso {
         std::string arquivo;
         const unsigned char* bytes;
         size_t n;
         int largura, altura;
-    } casos[] = {{pasta + "sim_a.png", png, sizeof png, 300, 200}, {pasta + "sim_b.jpg", jpg, sizeof jpg, 800, 600}};
+    } casos[] = {{pasta + "sim_a.png", png, sizeof png, 300, 200},
+                 {pasta + "sim_b.jpg", jpg, sizeof jpg, 800, 600}};
     sim::usaDisco(true);
     for (const Caso& c : casos) {
         FILE* f = std::fopen(c.arquivo.c_str(), "wb");

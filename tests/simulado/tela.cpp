@@ -36,27 +36,44 @@ bool al_install_system(int version, int (*atexit_ptr)(void (*)(void))) {
     return ok;
 }
 
-bool al_init_image_addon(void) { chegada(); instala("imagem", true); return true; }
-bool al_init_font_addon(void) { chegada(); instala("fonte", true); return true; }
-bool al_init_ttf_addon(void) { chegada(); instala("ttf", true); return true; }
-bool al_init_acodec_addon(void) { chegada(); instala("acodec", true); return true; }
+bool al_init_image_addon(void) {
+    chegada();
+    instala("imagem", true);
+    return true;
+}
+bool al_init_font_addon(void) {
+    chegada();
+    instala("fonte", true);
+    return true;
+}
+bool al_init_ttf_addon(void) {
+    chegada();
+    instala("ttf", true);
+    return true;
+}
+bool al_init_acodec_addon(void) {
+    chegada();
+    instala("acodec", true);
+    return true;
+}
 
 // Display ---------------------------------------------------------------------
 
 ALLEGRO_DISPLAY* al_create_display(int w, int h) {
     chegada();
     confere();
-    return criaRegistrada<ALLEGRO_DISPLAY>(Recurso::TELA, "", !e().falhaTela, [&](Registro& r, ALLEGRO_DISPLAY* d) {
-        r.largura = w;
-        r.altura = h;
-        if (!d) return;
-        d->largura = w;
-        d->altura = h;
-        e().tela = d;
-        e().fundo->itens = {};  // a new window starts blank
-        e().outroBuffer = {};
-        e().alvo = e().fundo;
-    });
+    return criaRegistrada<ALLEGRO_DISPLAY>(Recurso::TELA, "", !e().falhaTela,
+                                           [&](Registro& r, ALLEGRO_DISPLAY* d) {
+                                               r.largura = w;
+                                               r.altura = h;
+                                               if (!d) return;
+                                               d->largura = w;
+                                               d->altura = h;
+                                               e().tela = d;
+                                               e().fundo->itens = {};  // a new window starts blank
+                                               e().outroBuffer = {};
+                                               e().alvo = e().fundo;
+                                           });
 }
 
 void al_destroy_display(ALLEGRO_DISPLAY* display) {

@@ -129,17 +129,20 @@ void confereToque(size_t luz) {
 // A wait for an event with none queued yet: the game sits idle.
 bool esperaVazia(const Registro& r) { return r.tipo == Tipo::ESPERA && r.quantidade == 0; }
 
-bool desenhoDe(const Registro& r, const char* arquivo) { return r.tipo == Tipo::DESENHO && r.arquivo == arquivo; }
+bool desenhoDe(const Registro& r, const char* arquivo) {
+    return r.tipo == Tipo::DESENHO && r.arquivo == arquivo;
+}
 
 // What the log shows of one game.
 struct Partida {
-    std::vector<std::vector<int>> reproducoes;   // colours lit by each playback
-    std::vector<size_t> luzesReproduzidas;       // log index of each of those lights
-    std::vector<int> respostas;                  // pads lit in answer to a press
-    std::vector<size_t> luzesRespondidas;        // log index of each of those lights
-    int esperas = 0;                             // waits for a press begun (each loads the game-over tone)
-    bool fimDeJogo = false;                      // the game-over picture was drawn
-    std::vector<std::pair<int, int>> placares;   // (points, record) as boards drew them, repeats merged
+    std::vector<std::vector<int>> reproducoes;  // colours lit by each playback
+    std::vector<size_t> luzesReproduzidas;      // log index of each of those lights
+    std::vector<int> respostas;                 // pads lit in answer to a press
+    std::vector<size_t> luzesRespondidas;       // log index of each of those lights
+    int esperas = 0;         // waits for a press begun (each loads the game-over tone)
+    bool fimDeJogo = false;  // the game-over picture was drawn
+    std::vector<std::pair<int, int>>
+        placares;  // (points, record) as boards drew them, repeats merged
 };
 
 Partida le() {
@@ -150,7 +153,8 @@ Partida le() {
     int pontos = -1;
     for (size_t i = 0; i < log.size(); ++i) {
         const Registro& r = log[i];
-        if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::CLARO && !claroDoJogo) claroDoJogo = r.alca;
+        if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::CLARO && !claroDoJogo)
+            claroDoJogo = r.alca;
         if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::SOM_GAMEOVER) ++p.esperas;
         if (desenhoDe(r, arquivo::GAMEOVER)) p.fimDeJogo = true;
         if (desenhoDe(r, arquivo::CLARO)) {
@@ -215,10 +219,14 @@ public:
     void voltaNaEspera() const { clica(sim::naEspera(), centro(VOLTAR.alvo)); }
     void voltaNaPausa() const { clica(sim::naPausa(PAUSA_RODADA), centro(VOLTAR.alvo)); }
     void voltaNaReproducao() const { clicaNaReproducao(centro(VOLTAR.alvo)); }
-    void voltaNaLeituraSeguinte() const { clica(sim::naLeitura().emFilaNova(), centro(VOLTAR.alvo)); }
+    void voltaNaLeituraSeguinte() const {
+        clica(sim::naLeitura().emFilaNova(), centro(VOLTAR.alvo));
+    }
 
 private:
-    static void clica(const sim::Momento& quando, Pixel onde) { sim::clique(quando, onde.x, onde.y); }
+    static void clica(const sim::Momento& quando, Pixel onde) {
+        sim::clique(quando, onde.x, onde.y);
+    }
 
     std::vector<int> plano_;
     double tempo_;
@@ -257,7 +265,9 @@ protected:
         EXPECT_THROW(joga(), std::runtime_error);
     }
 
-    static void gravaRecorde(const std::string& texto) { apoio::escreveArquivo(arquivo::RECORDE, texto); }
+    static void gravaRecorde(const std::string& texto) {
+        apoio::escreveArquivo(arquivo::RECORDE, texto);
+    }
     static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
 
 private:
@@ -278,9 +288,10 @@ TEST_F(NovoJogo, TelaDeDificuldadeCarregaEMostraFundoEBotoes) {
     for (const Registro& r : log)
         if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::IMAGEM && imagens.size() < 6)
             imagens.push_back(r.arquivo);
-    EXPECT_EQ(imagens, (std::vector<std::string>{arquivo::CLARO, arquivo::GAMEOVER, arquivo::FUNDO_MENU,
-                                                 DIFICULDADES[0].botao.imagem, DIFICULDADES[1].botao.imagem,
-                                                 DIFICULDADES[2].botao.imagem}));
+    EXPECT_EQ(imagens,
+              (std::vector<std::string>{arquivo::CLARO, arquivo::GAMEOVER, arquivo::FUNDO_MENU,
+                                        DIFICULDADES[0].botao.imagem, DIFICULDADES[1].botao.imagem,
+                                        DIFICULDADES[2].botao.imagem}));
 
     // What the first frame shows: the background, then the three buttons.
     std::vector<Registro> primeiroQuadro;
@@ -322,8 +333,8 @@ TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
     int anterior = -1;
     for (const Evento& e : GetParam().eventos) {
         const sim::Momento quando = e.momento == anterior ? sim::junto()
-                                    : e.momento == 0      ? sim::noDesenho(DIFICULDADES[2].botao.imagem)
-                                                          : sim::naEspera();
+                                    : e.momento == 0 ? sim::noDesenho(DIFICULDADES[2].botao.imagem)
+                                                     : sim::naEspera();
         anterior = e.momento;
         if (e.solta)
             sim::solta(quando, e.x, e.y, e.botao);
@@ -355,18 +366,34 @@ const CasoDeRitmo casosDeRitmo[] = {
     {"DificilCantoDeCima", {{1, true, 152, 410}}, DIFICIL},
     {"DificilCantoDeBaixo", {{1, true, 295, 450}}, DIFICIL},
     {"ForaDoFacilNadaEscolhe",
-     {{1, true, 151, 285}, {1, true, 277, 285}, {1, true, 290, 285}, {1, true, 200, 272}, {1, true, 200, 298},
+     {{1, true, 151, 285},
+      {1, true, 277, 285},
+      {1, true, 290, 285},
+      {1, true, 200, 272},
+      {1, true, 200, 298},
       {2, true, 200, 355}},
      MEDIO},
     {"ForaDoMedioNadaEscolhe",
-     {{1, true, 151, 355}, {1, true, 277, 355}, {1, true, 200, 339}, {1, true, 200, 371}, {2, true, 200, 285}},
+     {{1, true, 151, 355},
+      {1, true, 277, 355},
+      {1, true, 200, 339},
+      {1, true, 200, 371},
+      {2, true, 200, 285}},
      FACIL},
     {"ForaDoDificilNadaEscolhe",
-     {{1, true, 151, 430}, {1, true, 296, 430}, {1, true, 200, 409}, {1, true, 200, 451}, {2, true, 200, 285}},
+     {{1, true, 151, 430},
+      {1, true, 296, 430},
+      {1, true, 200, 409},
+      {1, true, 200, 451},
+      {2, true, 200, 285}},
      FACIL},
     {"QualquerBotaoDoMouse", {{1, true, 200, 430, 2}}, DIFICIL},
-    {"UltimoNumaLeituraDecideFacilDepoisDificil", {{1, true, 200, 285}, {1, true, 200, 430}}, DIFICIL},
-    {"UltimoNumaLeituraDecideDificilDepoisFacil", {{1, true, 200, 430}, {1, true, 200, 285}}, FACIL},
+    {"UltimoNumaLeituraDecideFacilDepoisDificil",
+     {{1, true, 200, 285}, {1, true, 200, 430}},
+     DIFICIL},
+    {"UltimoNumaLeituraDecideDificilDepoisFacil",
+     {{1, true, 200, 430}, {1, true, 200, 285}},
+     FACIL},
     {"ApertarSemSoltarNaoEscolhe", {{1, false, 200, 430}, {2, true, 200, 355}}, MEDIO},
     {"ApertarDepoisDeSoltarNaoMuda", {{1, true, 200, 285}, {1, false, 200, 430}}, FACIL},
     // Its queue is made after its first frame: a release before the screen shows is lost.
@@ -457,9 +484,7 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
         EXPECT_EQ(log[toque].ganho, 1.0f);
         EXPECT_EQ(log[toque].modo, ALLEGRO_PLAYMODE_ONCE);
         EXPECT_DOUBLE_EQ(log[pausa].segundos, 1.2);
-        if (n + 1 < numeros.size()) {
-            EXPECT_LT(pausa, numeros[n + 1]);
-        }
+        if (n + 1 < numeros.size()) { EXPECT_LT(pausa, numeros[n + 1]); }
     }
     EXPECT_EQ(sim::doTipo(Tipo::TOQUE).size(), 5u) << "one tick per number, nothing else sounds";
 
@@ -476,9 +501,9 @@ TEST_F(NovoJogo, CliquesNoCarregamentoENaContagemNaoChegamARodada) {
     Jogador j(MEDIO, {VERDE});
     const Pixel verde = centro(PADS[VERDE].alvo), voltar = centro(VOLTAR.alvo);
     sim::solta(sim::noDesenho(arquivo::LOADING_BOLA), verde.x, verde.y);
-    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), verde.x, verde.y);   // while 5 is shown
+    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), verde.x, verde.y);    // while 5 is shown
     sim::solta(sim::naPausa(INTERVALO_CONTAGEM), voltar.x, voltar.y);  // while 4 is shown
-    sim::solta(sim::naCriacaoDeFila(), verde.x, verde.y);             // just before the game listens
+    sim::solta(sim::naCriacaoDeFila(), verde.x, verde.y);  // just before the game listens
     j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
@@ -504,7 +529,8 @@ TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
     std::vector<int> respostas;
     for (int r = 1; r <= 7; ++r) {
         esperadas.push_back(janela(plano, r));
-        if (r < 7) respostas.insert(respostas.end(), esperadas.back().begin(), esperadas.back().end());
+        if (r < 7)
+            respostas.insert(respostas.end(), esperadas.back().begin(), esperadas.back().end());
     }
     ASSERT_EQ(p.reproducoes, esperadas);
     EXPECT_EQ(p.reproducoes[4].size(), 4u) << "round 5 drops the oldest";
@@ -539,8 +565,8 @@ TEST_F(NovoJogo, CentesimaPrimeiraRodadaEncerraComoJogoCompleto) {
     // the game supports: what is missing is skipped) keeps it short, and
     // none of it bears on how the rounds go.
     al_uninstall_audio();
-    for (const char* falta : {arquivo::FONTE, arquivo::FUNDO_TABULEIRO, VOLTAR.imagem, PADS[0].imagem,
-                                PADS[1].imagem, PADS[2].imagem, PADS[3].imagem})
+    for (const char* falta : {arquivo::FONTE, arquivo::FUNDO_TABULEIRO, VOLTAR.imagem,
+                              PADS[0].imagem, PADS[1].imagem, PADS[2].imagem, PADS[3].imagem})
         sim::falhaArquivo(falta);
 
     Jogador j(DIFICIL, plano);
@@ -699,7 +725,8 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     EXPECT_TRUE(log[toqueFim].sucesso) << "the pad's tone still held the sample instance";
     EXPECT_DOUBLE_EQ(log[pausaFim].segundos, 12.5);
     for (size_t i = pausaFim + 1; i < log.size(); ++i)
-        EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA) << "after the end: " << log[i];
+        EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA)
+            << "after the end: " << log[i];
 
     // Left on screen: the picture over the board that still shows 2 points.
     const std::vector<Registro> tela = sim::mostrado();
@@ -724,7 +751,8 @@ class Recorde : public NovoJogo, public ::testing::WithParamInterface<CasoDeReco
 TEST_P(Recorde, PontoAcimaDoRecordeEhGuardadoNaHora) {
     const CasoDeRecorde& c = GetParam();
     const int inicial = c.arquivoInicial ? std::atoi(c.arquivoInicial) : 0;
-    const time_t antigo = 1000000000;  // a record file's time from long ago: changed only by a write
+    const time_t antigo =
+        1000000000;  // a record file's time from long ago: changed only by a write
     if (c.arquivoInicial) {
         gravaRecorde(c.arquivoInicial);
         const utimbuf tempos{antigo, antigo};
@@ -741,7 +769,8 @@ TEST_P(Recorde, PontoAcimaDoRecordeEhGuardadoNaHora) {
     if (c.arquivoInicial) {
         struct stat s {};
         ASSERT_EQ(stat(arquivo::RECORDE, &s), 0);
-        EXPECT_EQ(s.st_mtime != antigo, c.pontos > inicial) << "written when the record was not beaten, or not written";
+        EXPECT_EQ(s.st_mtime != antigo, c.pontos > inicial)
+            << "written when the record was not beaten, or not written";
     }
     std::vector<std::pair<int, int>> placares;
     for (int k = 0; k <= c.pontos; ++k) placares.emplace_back(k, std::max(inicial, k));
@@ -792,8 +821,18 @@ TEST_P(Saida, DevolveFalsoSemDeixarNadaVivo) {
 }
 
 const CasoDeSaida casosDeSaida[] = {
-    {"VoltarNaReproducao", [](Jogador& j) { j.voltaNaReproducao(); }, {{VERDE}, {VERDE}}, {VERDE}, 1, false},
-    {"VoltarNaEspera", [](Jogador& j) { j.voltaNaEspera(); }, {{VERDE}, {VERDE, VERMELHO}}, {VERDE}, 2, false},
+    {"VoltarNaReproducao",
+     [](Jogador& j) { j.voltaNaReproducao(); },
+     {{VERDE}, {VERDE}},
+     {VERDE},
+     1,
+     false},
+    {"VoltarNaEspera",
+     [](Jogador& j) { j.voltaNaEspera(); },
+     {{VERDE}, {VERDE, VERMELHO}},
+     {VERDE},
+     2,
+     false},
     {"VoltarNaLeituraDepoisDaRodada",
      [](Jogador& j) {
          j.acerta(2);
@@ -840,7 +879,9 @@ TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
         for (int r = 1; r <= rodadas; ++r) j.acerta(vivas(r));
         const int fim = static_cast<int>(sorteio() % FINS);
         switch (fim) {
-            case PAD_ERRADO: j.responde((plano.at(static_cast<size_t>(j.rodada()) / 5) + 1) % 4); break;
+            case PAD_ERRADO:
+                j.responde((plano.at(static_cast<size_t>(j.rodada()) / 5) + 1) % 4);
+                break;
             case VOLTAR_NA_ESPERA: j.voltaNaEspera(); break;
             case VOLTAR_NA_REPRODUCAO: j.voltaNaReproducao(); break;
             case VOLTAR_NA_PAUSA: j.voltaNaPausa(); break;
@@ -853,7 +894,8 @@ TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
         for (int r = 1; r <= rodadas; ++r) acertos += vivas(r);
         ASSERT_EQ(static_cast<int>(p.respostas.size()), acertos + (fim == PAD_ERRADO ? 1 : 0));
         // Back in the pause is read by the wait after the playback.
-        ASSERT_EQ(static_cast<int>(p.reproducoes.size()), rodadas + 1) << "rounds " << rodadas << ", end " << fim;
+        ASSERT_EQ(static_cast<int>(p.reproducoes.size()), rodadas + 1)
+            << "rounds " << rodadas << ", end " << fim;
         ASSERT_TRUE(sim::semVazamentos(false));
         ASSERT_TRUE(sim::semErros());
 
@@ -871,9 +913,9 @@ TEST_F(NovoJogo, SemFilaNoMeioDoJogoTerminaComErroEORecordeGuardadoFica) {
     // Made: the difficulty screen's queue, the game's, round 1's playback's
     // and the one after the press. Round 2's playback gets none.
     sim::falhaFila(true, 4);
-    EXPECT_EXIT(joga(), ::testing::ExitedWithCode(1), "cromavel: erro: não foi possível criar uma fila de eventos");
+    EXPECT_EXIT(joga(), ::testing::ExitedWithCode(1),
+                "cromavel: erro: não foi possível criar uma fila de eventos");
     EXPECT_EQ(recorde(), "1");
 }
 
 }  // namespace
-

@@ -194,17 +194,17 @@ TEST_F(ArquivoRecorde, GuardarSoSobeOZerarSempreEscreveZero) {
         {"5", -12, "5"},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(std::string(caso.antes.value_or("(none)")) + " <- " + std::to_string(caso.novo));
+        SCOPED_TRACE(std::string(caso.antes.value_or("(none)")) + " <- " +
+                     std::to_string(caso.novo));
         fs::remove(caminho);
         if (caso.antes) escreve(*caso.antes);
         salvaRecorde(caso.novo, caminho.c_str());
         EXPECT_EQ(conteudo(), caso.esperado);
         EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
     }
-    for (const std::optional<std::string>& antes : {std::optional<std::string>("987"),
-                                                   std::optional<std::string>("  42\n"),
-                                                   std::optional<std::string>(""),
-                                                   std::optional<std::string>()}) {
+    for (const std::optional<std::string>& antes :
+         {std::optional<std::string>("987"), std::optional<std::string>("  42\n"),
+          std::optional<std::string>(""), std::optional<std::string>()}) {
         SCOPED_TRACE(antes.value_or("(none)"));
         fs::remove(caminho);
         if (antes) escreve(*antes);
@@ -232,8 +232,8 @@ struct CasoDeFalha {
     bool discoCheio;
     int lido;
     int guardado;
-    std::string depois;        // what stands at recordes/recordes.txt
-    const char* atras = nullptr;  // a file the record's link leads to
+    std::string depois;            // what stands at recordes/recordes.txt
+    const char* atras = nullptr;   // a file the record's link leads to
     std::string atrasDepois = "";  // what stands there
 };
 
@@ -244,13 +244,14 @@ void escreveEm(const fs::path& raiz, const std::string& conteudo) {
 }
 void somenteLeitura(const fs::path& caminho) {
     fs::permissions(caminho, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
 }
 
 const CasoDeFalha casosDeFalha[] = {
     {"SemPasta", [](const fs::path& r) { fs::remove(r / "recordes"); }, false, 0, 5, "ausente"},
-    {"PastaSomenteLeituraSemArquivo", [](const fs::path& r) { somenteLeitura(r / "recordes"); }, false, 0, 5,
-     "ausente"},
+    {"PastaSomenteLeituraSemArquivo", [](const fs::path& r) { somenteLeitura(r / "recordes"); },
+     false, 0, 5, "ausente"},
     // The folder takes no new file but the record is writable: rewritten in place.
     {"PastaSomenteLeitura",
      [](const fs::path& r) {
@@ -285,19 +286,20 @@ const CasoDeFalha casosDeFalha[] = {
      },
      false, 0, 5, "link para ../sincronizada/meu.txt", "sincronizada/meu.txt", "\"5\""},
     {"LinkParaPastaQueFalta",
-     [](const fs::path& r) { fs::create_symlink("../sumiu/meu.txt", r / "recordes/recordes.txt"); }, false, 0, 5,
-     "link para ../sumiu/meu.txt", "sumiu/meu.txt", "ausente"},
-    {"Fifo", [](const fs::path& r) { mkfifo((r / "recordes/recordes.txt").c_str(), 0666); }, false, 0, 5,
-     "fifo"},
-    {"PastaNoLugar", [](const fs::path& r) { fs::create_directory(r / "recordes/recordes.txt"); }, false, 0, 5,
-     "pasta"},
+     [](const fs::path& r) { fs::create_symlink("../sumiu/meu.txt", r / "recordes/recordes.txt"); },
+     false, 0, 5, "link para ../sumiu/meu.txt", "sumiu/meu.txt", "ausente"},
+    {"Fifo", [](const fs::path& r) { mkfifo((r / "recordes/recordes.txt").c_str(), 0666); }, false,
+     0, 5, "fifo"},
+    {"PastaNoLugar", [](const fs::path& r) { fs::create_directory(r / "recordes/recordes.txt"); },
+     false, 0, 5, "pasta"},
     {"ArquivoEnorme",
      [](const fs::path& r) {
          escreveEm(r, "123 ");
          fs::resize_file(r / "recordes/recordes.txt", 100u << 20);  // sparse: cheap to make
      },
      false, 123, 124, "\"124\""},
-    {"Lixo", [](const fs::path& r) { escreveEm(r, std::string("\x01\xff\0abc", 6)); }, false, 0, 1, "\"1\""},
+    {"Lixo", [](const fs::path& r) { escreveEm(r, std::string("\x01\xff\0abc", 6)); }, false, 0, 1,
+     "\"1\""},
     {"DiscoCheio", [](const fs::path& r) { escreveEm(r, "17"); }, true, 17, 1234, "\"17\""},
     {"DiscoCheioPastaSomenteLeitura",
      [](const fs::path& r) {
@@ -359,7 +361,8 @@ TEST_F(ArquivoRecorde, DizPorQueORecordeNaoFica) {
         {"pasta pronta", [](const fs::path&) {}, ""},
         {"arquivo pronto", [](const fs::path& r) { escreveEm(r, "3"); }, ""},
         {"sem pasta", [](const fs::path& r) { fs::remove(r / "recordes"); }, "não existe"},
-        {"pasta somente leitura", [](const fs::path& r) { somenteLeitura(r / "recordes"); }, "não aceita"},
+        {"pasta somente leitura", [](const fs::path& r) { somenteLeitura(r / "recordes"); },
+         "não aceita"},
         {"pasta somente leitura, arquivo gravável",
          [](const fs::path& r) {
              escreveEm(r, "3");
@@ -374,7 +377,8 @@ TEST_F(ArquivoRecorde, DizPorQueORecordeNaoFica) {
          "não pode ser escrito"},
         {"fifo", [](const fs::path& r) { mkfifo((r / "recordes/recordes.txt").c_str(), 0666); },
          "não é um arquivo comum"},
-        {"link solto", [](const fs::path& r) { fs::create_symlink("outro.txt", r / "recordes/recordes.txt"); },
+        {"link solto",
+         [](const fs::path& r) { fs::create_symlink("outro.txt", r / "recordes/recordes.txt"); },
          ""},
     };
     for (const auto& caso : casos) {
@@ -395,7 +399,8 @@ TEST_F(ArquivoRecorde, DizPorQueORecordeNaoFica) {
 
 TEST_F(ArquivoRecorde, CopiasDeixadasPorUmaGravacaoInterrompidaSomemNaLeitura) {
     escreve("8");
-    for (const char* nome : {".recordes.txt.a1B2c3", ".recordes.txt.ZZZZZZ"}) escreveArquivo(pasta / nome, "9");
+    for (const char* nome : {".recordes.txt.a1B2c3", ".recordes.txt.ZZZZZZ"})
+        escreveArquivo(pasta / nome, "9");
     escreveArquivo(pasta / "notas.txt", "do jogador");  // not ours: stays
     EXPECT_EQ(carregaRecorde(caminho.c_str()), 8);
     EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{"notas.txt"});
@@ -455,8 +460,8 @@ void mataNoMeioDeGravacoes(const fs::path& pasta, const std::string& caminho, in
                   std::to_string(ultimo));
         ASSERT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{}) << "kill " << i;
     }
-    std::printf("%d kills, %d of them in the middle of a store; the record reached %d\n", vezes, cortadas,
-                ultimo);
+    std::printf("%d kills, %d of them in the middle of a store; the record reached %d\n", vezes,
+                cortadas, ultimo);
 }
 
 TEST_F(ArquivoRecorde, MortoNoMeioDeUmaGravacaoORecordeFicaInteiro) {
@@ -495,7 +500,8 @@ TEST_F(ArquivoRecorde, DoisJogosGuardandoAoMesmoTempoFicaOMaior) {
             if (read(largada[0], &c, 1) < 0) _exit(5);
             const int passo = j == 0 ? 2 : 1;
             const int ate = j == 0 ? PONTOS : PONTOS - 1;
-            for (int ponto = passo; ponto <= ate; ponto += passo) salvaRecorde(ponto, caminho.c_str());
+            for (int ponto = passo; ponto <= ate; ponto += passo)
+                salvaRecorde(ponto, caminho.c_str());
             _exit(0);
         }
     }

@@ -90,12 +90,12 @@ TEST(Alvo, BordasDosPadsEDoVoltar) {
     const struct {
         int x, y, esperado;
     } casos[] = {
-        {115, 103, VERDE},    {114, 103, -1},       {115, 102, -1},   {247, 227, VERDE},
-        {248, 227, -1},       {300, 240, -1},       {255, 300, -1},   {270, 103, VERMELHO},
-        {402, 227, VERMELHO}, {269, 150, -1},       {115, 250, AMARELO}, {247, 374, AMARELO},
-        {115, 249, -1},       {270, 250, AZUL},     {402, 374, AZUL}, {403, 374, -1},
-        {402, 375, -1},       {605, 547, 'V'},      {787, 590, 'V'},  {604, 547, -1},
-        {788, 590, -1},       {605, 546, -1},       {605, 591, -1},
+        {115, 103, VERDE},    {114, 103, -1},   {115, 102, -1},      {247, 227, VERDE},
+        {248, 227, -1},       {300, 240, -1},   {255, 300, -1},      {270, 103, VERMELHO},
+        {402, 227, VERMELHO}, {269, 150, -1},   {115, 250, AMARELO}, {247, 374, AMARELO},
+        {115, 249, -1},       {270, 250, AZUL}, {402, 374, AZUL},    {403, 374, -1},
+        {402, 375, -1},       {605, 547, 'V'},  {787, 590, 'V'},     {604, 547, -1},
+        {788, 590, -1},       {605, 546, -1},   {605, 591, -1},
     };
     for (const auto& c : casos)
         EXPECT_EQ(alvoNoTabuleiro(c.x, c.y), c.esperado) << "(" << c.x << ", " << c.y << ")";
@@ -112,11 +112,10 @@ TEST_F(Tela, TabuleiroDesenhaTudoNoLugarEMostra) {
     EXPECT_EQ(limpezas[0].cor, (sim::Cor{0, 0, 0, 255}));
     const auto itens = sim::mostrado();
     const std::vector<std::string> imagens = {arquivo::FUNDO_TABULEIRO, VOLTAR.imagem,
-                                              PADS[VERDE].imagem,        PADS[AMARELO].imagem,
-                                              PADS[VERMELHO].imagem,     PADS[AZUL].imagem};
+                                              PADS[VERDE].imagem,       PADS[AMARELO].imagem,
+                                              PADS[VERMELHO].imagem,    PADS[AZUL].imagem};
     EXPECT_EQ(sim::arquivos(itens), imagens);
-    const Ponto onde[] = {{0, 0},        {600, 540}, {115, 103},
-                          {115, 250},    {270, 103}, {270, 250}};
+    const Ponto onde[] = {{0, 0}, {600, 540}, {115, 103}, {115, 250}, {270, 103}, {270, 250}};
     const auto desenhos = sim::doTipo(itens, Tipo::DESENHO);
     ASSERT_EQ(desenhos.size(), 6u);
     for (size_t i = 0; i < desenhos.size(); ++i) {
@@ -128,7 +127,8 @@ TEST_F(Tela, TabuleiroDesenhaTudoNoLugarEMostra) {
     const struct {
         const char* texto;
         Ponto onde;
-    } textos[] = {{"PONTOS:", {790, 80}}, {"3", {750, 108}}, {"RECORDE:", {790, 10}}, {"1234", {750, 38}}};
+    } textos[] = {
+        {"PONTOS:", {790, 80}}, {"3", {750, 108}}, {"RECORDE:", {790, 10}}, {"1234", {750, 38}}};
     const auto escritos = sim::doTipo(itens, Tipo::TEXTO);
     ASSERT_EQ(escritos.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
@@ -154,7 +154,8 @@ TEST_F(Tela, TabuleiroCarregaESoltaTudoACadaVez) {
     EXPECT_EQ(contaCargas(arquivo::FONTE), 6);
     EXPECT_EQ(contaCargas(arquivo::FUNDO_TABULEIRO), 3);
     EXPECT_EQ(sim::doTipo(Tipo::LIBERA).size(), 3u * 8u);
-    EXPECT_EQ(sim::escritos(sim::mostrado()), (std::vector<std::string>{"PONTOS:", "0", "RECORDE:", "0"}));
+    EXPECT_EQ(sim::escritos(sim::mostrado()),
+              (std::vector<std::string>{"PONTOS:", "0", "RECORDE:", "0"}));
 }
 
 TEST_F(Tela, RedesenhoApagaALuz) {
@@ -250,7 +251,8 @@ TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
         const char* nome;
         std::vector<int> cores;
         int retiradas;
-    } casos[] = {{"never filled", {}, 0}, {"all dropped", {1}, 1}, {"dropped past the end", {1, 2}, 4}};
+    } casos[] = {
+        {"never filled", {}, 0}, {"all dropped", {1}, 1}, {"dropped past the end", {1, 2}, 4}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         fila = Fila();
@@ -323,7 +325,8 @@ TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
         for (size_t i = 1; i < quadros.size(); ++i) {
             EXPECT_EQ(desenhosDe(quadros[i], arquivo::FUNDO_TABULEIRO).size(), 1u) << i;
             EXPECT_EQ(desenhosDe(quadros[i], PADS[AZUL].imagem).size(), 1u) << i;
-            luzesPorQuadro.push_back(static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
+            luzesPorQuadro.push_back(
+                static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
         }
         // Per element: the flip before it, lit, the redraw.
         EXPECT_EQ(luzesPorQuadro, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
@@ -364,8 +367,9 @@ TEST_F(Inicio, AbreAJanelaRodaOMenuEFechaTudo) {
     EXPECT_TRUE(roda());
 
     const auto telas = sim::doTipo(Tipo::CARGA);
-    const auto tela = std::find_if(telas.begin(), telas.end(),
-                                   [](const sim::Registro& r) { return r.recurso == sim::Recurso::TELA; });
+    const auto tela = std::find_if(telas.begin(), telas.end(), [](const sim::Registro& r) {
+        return r.recurso == sim::Recurso::TELA;
+    });
     ASSERT_NE(tela, telas.end());
     EXPECT_EQ(tela->largura, 800);
     EXPECT_EQ(tela->altura, 600);
@@ -425,8 +429,9 @@ TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
     sim::falhaArquivo(SAIR.imagem);
     saiDoMenu();
     EXPECT_TRUE(roda());
-    EXPECT_NE(erro.find(std::string("ausentes: ") + SAIR.imagem + " " + arquivo::FUNDO_REGRAS + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        erro.find(std::string("ausentes: ") + SAIR.imagem + " " + arquivo::FUNDO_REGRAS + "\n"),
+        std::string::npos)
         << erro;
     EXPECT_TRUE(desenhosDe(sim::mostrado(), SAIR.imagem).empty());
     EXPECT_EQ(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).size(), 1u);
@@ -445,10 +450,13 @@ TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
         if (caso.pasta) fs::create_directory("recordes");
         saiDoMenu();
         EXPECT_TRUE(roda());
-        const std::string aviso = "cromavel: aviso: o recorde não será guardado: a pasta recordes/ não existe\n";
+        const std::string aviso =
+            "cromavel: aviso: o recorde não será guardado: a pasta recordes/ não existe\n";
         EXPECT_EQ(erro.find(aviso) != std::string::npos, caso.aviso) << erro;
-        EXPECT_EQ(erro.find("não será guardado"), erro.rfind("não será guardado")) << "one line: " << erro;
-        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU) << "the game goes on";
+        EXPECT_EQ(erro.find("não será guardado"), erro.rfind("não será guardado"))
+            << "one line: " << erro;
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU)
+            << "the game goes on";
     }
 }
 
@@ -463,7 +471,8 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     saiDoMenu(3.0);
     EXPECT_TRUE(roda());
     EXPECT_EQ(contaCargas(NOVO_JOGO.imagem), 2);
-    const std::string linha = std::string("cromavel: aviso: arquivo de dados ilegível: ") + NOVO_JOGO.imagem + "\n";
+    const std::string linha =
+        std::string("cromavel: aviso: arquivo de dados ilegível: ") + NOVO_JOGO.imagem + "\n";
     const std::size_t primeira = erro.find(linha);
     EXPECT_NE(primeira, std::string::npos) << erro;
     EXPECT_EQ(primeira, erro.rfind(linha)) << erro;
@@ -482,12 +491,14 @@ TEST_F(Inicio, SemFilaDeEventosTerminaComErroEmVezDeEsperarParaSempre) {
         void (*tela)();
     } casos[] = {
         {"menu", 0, [] { Interface().janela(); }},
-        {"rules", 0, [] {
+        {"rules", 0,
+         [] {
              al_init();
              al_install_mouse();
              Interface().regras();
          }},
-        {"menu after the rules", 1, [] {
+        {"menu after the rules", 1,
+         [] {
              sim::clique(1.0, 200, 380);
              Interface().janela();
          }},
@@ -510,7 +521,8 @@ TEST_F(Inicio, DesenhaNumQuadroProprioQuandoOFlipPerdeOBuffer) {
         saiDoMenu();
         EXPECT_TRUE(roda());
         int quadros = 0;
-        for (const auto& c : sim::doTipo(Tipo::CARGA)) quadros += c.recurso == sim::Recurso::IMAGEM && c.arquivo.empty();
+        for (const auto& c : sim::doTipo(Tipo::CARGA))
+            quadros += c.recurso == sim::Recurso::IMAGEM && c.arquivo.empty();
         EXPECT_EQ(quadros, troca ? 1 : 0);
         // Whatever the display does, the waiting menu stays on screen.
         EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
@@ -549,9 +561,9 @@ TEST_F(Menu, BotoesNasBordas) {
         char acao;
     } casos[] = {
         {155, 288, 'N'}, {346, 320, 'N'}, {154, 288, '-'}, {155, 287, '-'}, {347, 320, '-'},
-        {155, 365, 'R'}, {320, 402, 'R'}, {321, 402, '-'}, {155, 364, '-'},
-        {155, 441, 'S'}, {247, 479, 'S'}, {248, 479, '-'}, {247, 480, '-'},
-        {7, 563, 'Z'},   {160, 596, 'Z'}, {6, 563, '-'},   {160, 597, '-'},
+        {155, 365, 'R'}, {320, 402, 'R'}, {321, 402, '-'}, {155, 364, '-'}, {155, 441, 'S'},
+        {247, 479, 'S'}, {248, 479, '-'}, {247, 480, '-'}, {7, 563, 'Z'},   {160, 596, 'Z'},
+        {6, 563, '-'},   {160, 597, '-'},
     };
     for (const auto& c : casos) {
         recomeca();
@@ -585,14 +597,14 @@ TEST_F(Menu, SoASolturaConta) {
 
 TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
     ligaSom();
-    sim::clique(1.0, 200, 380);    // rules
-    sim::clique(3.0, 700, 570);    // back
-    sim::clique(5.0, 200, 300);    // new game
-    sim::clique(7.0, 200, 285);    // easy
-    sim::clique(40.0, 700, 570);   // back, in the first wait
-    sim::clique(45.0, 200, 380);   // rules again
-    sim::clique(47.0, 700, 570);   // back
-    sim::clique(50.0, 100, 580);   // reset, box over the menu
+    sim::clique(1.0, 200, 380);   // rules
+    sim::clique(3.0, 700, 570);   // back
+    sim::clique(5.0, 200, 300);   // new game
+    sim::clique(7.0, 200, 285);   // easy
+    sim::clique(40.0, 700, 570);  // back, in the first wait
+    sim::clique(45.0, 200, 380);  // rules again
+    sim::clique(47.0, 700, 570);  // back
+    sim::clique(50.0, 100, 580);  // reset, box over the menu
     saiDoMenu(55.0);
     Interface().inicio();
 
@@ -609,17 +621,17 @@ TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
         if (r.tipo == Tipo::CAIXA) vivasNaCaixa = vivas;
     }
     // The game's ticks sound only because the music stopped first.
-    EXPECT_EQ(sons, (std::vector<std::string>{"loop", "stop", "loop", "stop", "tick", "tick", "tick",
-                                              "tick", "tick", "loop", "stop", "loop"}));
+    EXPECT_EQ(sons, (std::vector<std::string>{"loop", "stop", "loop", "stop", "tick", "tick",
+                                              "tick", "tick", "tick", "loop", "stop", "loop"}));
     EXPECT_EQ(vivasNaCaixa, 1) << "exactly one menu queue while the menu is shown";
     EXPECT_EQ(contaCargas(arquivo::MUSICA), 1);
     EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
 }
 
 TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
-    sim::clique(1.0, 200, 380);   // rules
-    sim::clique(2.0, 200, 460);   // on Leave's spot, in the rules screen
-    sim::clique(3.0, 700, 570);   // back
+    sim::clique(1.0, 200, 380);  // rules
+    sim::clique(2.0, 200, 460);  // on Leave's spot, in the rules screen
+    sim::clique(3.0, 700, 570);  // back
     saiDoMenu(5.0);
     Interface().inicio();
     EXPECT_GE(sim::agora(), 5.0) << "the click made in the rules screen did not leave the menu";
