@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: build run test test-san bench install uninstall package screenshots clean deps deps-test
+.PHONY: build run test test-san bench install uninstall package screenshots clean deps deps-test format estilo
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -24,6 +24,15 @@ test-san: deps-test
 	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $(SANITIZA)"
 	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
 	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -L unidade
+
+# Lays out every C++ file as .clang-format says.
+format: deps-test
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# The style checks alone (make test runs them too): the layout, and
+# clang-tidy with the checks chosen in .clang-tidy over src/ and tools/.
+estilo: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
 # memory, click to light, playback pace. Printed side by side, not asserted.

@@ -18,20 +18,18 @@ void avisaArquivosFaltando() {
     std::string faltam;
     for (const char* arquivo : TODOS_OS_ARQUIVOS)
         if (!arquivoPresente(arquivo)) faltam += std::string(" ") + arquivo;
-    if (!faltam.empty())
-        std::fprintf(stderr, "cromavel: aviso: arquivos de dados ausentes:%s\n", faltam.c_str());
+    if (!faltam.empty()) diz("aviso: arquivos de dados ausentes:" + faltam);
 }
 
 // One line on stderr when no record could be kept, so a player is not left
 // wondering why the record never grows.
 void avisaSeORecordeNaoFica() {
     const std::string motivo = recordeSemLugar();
-    if (!motivo.empty())
-        std::fprintf(stderr, "cromavel: aviso: o recorde não será guardado: %s\n", motivo.c_str());
+    if (!motivo.empty()) diz("aviso: o recorde não será guardado: " + motivo);
 }
 
 bool falha(const char* oque) {
-    std::fprintf(stderr, "cromavel: erro: %s\n", oque);
+    diz(std::string("erro: ") + oque);
     return false;
 }
 
@@ -70,11 +68,11 @@ bool abreJanela(Janela& janela) {
 void iniciaAudio() {
     if (al_is_audio_installed()) return;
     if (!al_install_audio()) {
-        std::fprintf(stderr, "cromavel: aviso: sem dispositivo de som; o jogo segue mudo\n");
+        diz("aviso: sem dispositivo de som; o jogo segue mudo");
         return;
     }
     if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
-        std::fprintf(stderr, "cromavel: aviso: o som não pôde ser preparado; o jogo segue mudo\n");
+        diz("aviso: o som não pôde ser preparado; o jogo segue mudo");
         al_uninstall_audio();
     }
 }

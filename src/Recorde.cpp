@@ -71,7 +71,7 @@ std::string destino(const char* caminho) {
         const ssize_t n = readlink(atual.c_str(), alvo, sizeof alvo);
         if (n < 0 || static_cast<std::size_t>(n) == sizeof alvo) return atual;
         const std::string proximo(alvo, static_cast<std::size_t>(n));
-        atual = proximo[0] == '/' ? proximo : pastaDe(atual) + "/" + proximo;
+        atual = proximo[0] == '/' ? proximo : pastaDe(atual).append("/").append(proximo);
     }
     return atual;  // a loop of links: opening it fails
 }

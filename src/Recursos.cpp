@@ -13,9 +13,11 @@ void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
 void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
 void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
 
+void diz(const std::string& linha) { (void)std::fprintf(stderr, "cromavel: %s\n", linha.c_str()); }
+
 bool arquivoPresente(const char* arquivo) {
     std::FILE* f = std::fopen(arquivo, "rb");
-    if (f) std::fclose(f);
+    if (f) (void)std::fclose(f);  // only opened to read: nothing to lose
     return f != nullptr;
 }
 
@@ -30,7 +32,7 @@ Alca confere(Alca alca, const char* arquivo) {
     if (arquivoPresente(arquivo)) {
         static std::set<std::string> avisados;
         if (avisados.insert(arquivo).second)
-            std::fprintf(stderr, "cromavel: aviso: arquivo de dados ilegível: %s\n", arquivo);
+            diz(std::string("aviso: arquivo de dados ilegível: ") + arquivo);
     }
     return alca;
 }
@@ -56,7 +58,7 @@ FilaEventos novaFilaMouse() {
     if (!fila) {
         // No click could ever reach the screen: its wait would never end,
         // and the window's close button does nothing.
-        std::fprintf(stderr, "cromavel: erro: não foi possível criar uma fila de eventos\n");
+        diz("erro: não foi possível criar uma fila de eventos");
         std::exit(1);
     }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();

@@ -26,21 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string LIBERATION = PASTA_LIBERATION;
-const std::string SANS_NEGRITO_S = LIBERATION + "/LiberationSans-Bold.ttf";
-const std::string SANS_S = LIBERATION + "/LiberationSans-Regular.ttf";
-const std::string SERIFA_ITALICA_S = LIBERATION + "/LiberationSerif-Italic.ttf";
-const char* const SANS_NEGRITO = SANS_NEGRITO_S.c_str();
-const char* const SANS = SANS_S.c_str();
-const char* const SERIFA_ITALICA = SERIFA_ITALICA_S.c_str();
+constexpr const char* SANS_NEGRITO = PASTA_LIBERATION "/LiberationSans-Bold.ttf";
+constexpr const char* SANS = PASTA_LIBERATION "/LiberationSans-Regular.ttf";
+constexpr const char* SERIFA_ITALICA = PASTA_LIBERATION "/LiberationSerif-Italic.ttf";
 // The face the game itself writes with (copied to fonts/times.ttf).
-const char* const FONTE_JOGO = FONTE_DO_JOGO;
+constexpr const char* FONTE_JOGO = FONTE_DO_JOGO;
 
 ALLEGRO_COLOR branco() { return al_map_rgb(255, 255, 255); }
 
 // The colours as the board shows its pads, row by row from the top left:
 // every picture of the four together keeps this order.
-std::array<int, 4> ordenaComoNaTela() {
+std::array<int, 4> ordenaComoNaTela() noexcept {
     std::array<int, 4> cores = {0, 1, 2, 3};
     std::sort(cores.begin(), cores.end(), [](int a, int b) {
         const tb::Ponto pa = tb::PADS[a].desenho, pb = tb::PADS[b].desenho;
@@ -51,8 +47,8 @@ std::array<int, 4> ordenaComoNaTela() {
 const std::array<int, 4> NA_TELA = ordenaComoNaTela();
 
 // Every pad, and the light over it, fills its hit rectangle.
-const int LARGURA_PAD = tb::PADS[0].alvo.largura();
-const int ALTURA_PAD = tb::PADS[0].alvo.altura();
+constexpr int LARGURA_PAD = tb::PADS[0].alvo.largura();
+constexpr int ALTURA_PAD = tb::PADS[0].alvo.altura();
 
 float suave(float a, float b, float x) {
     const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -275,18 +271,20 @@ struct Tema {
     Cor topo, base;
 };
 
-const Tema AZULADO = {hex(0x5c7cf2), hex(0x2a3aa0)};
-const Tema ARDOSIA = {hex(0x7a819f), hex(0x3d4260)};
-const Tema FACIL = {hex(0x4cc46e), hex(0x1d7438)};
-const Tema MEDIO = {hex(0xe99a2c), hex(0x9c540c)};
-const Tema DIFICIL = {hex(0xec5a4e), hex(0x9a1f28)};
-const Cor ARO = hex(0x0a0d26);
+constexpr Tema AZULADO = {hex(0x5c7cf2), hex(0x2a3aa0)};
+constexpr Tema ARDOSIA = {hex(0x7a819f), hex(0x3d4260)};
+constexpr Tema FACIL = {hex(0x4cc46e), hex(0x1d7438)};
+constexpr Tema MEDIO = {hex(0xe99a2c), hex(0x9c540c)};
+constexpr Tema DIFICIL = {hex(0xec5a4e), hex(0x9a1f28)};
+constexpr Cor ARO = hex(0x0a0d26);
 
 // The largest corner radius (up to `maximo`) that keeps the hit corner, `mx`
 // by `my` pixels in from the face's corner, fully covered: a click the game
 // takes must never land on a see-through corner.
 float raioQueCobre(float mx, float my, float maximo) {
-    for (float r = maximo; r > 0.5f; r -= 0.05f) {
+    for (int passo = 0;; ++passo) {
+        const float r = maximo - passo * 0.05f;
+        if (r <= 0.5f) break;
         const float dx = r - mx - 0.125f, dy = r - my - 0.125f;  // outermost sub-sample
         if (dx <= 0 || dy <= 0 || dx * dx + dy * dy <= (r - 0.15f) * (r - 0.15f)) return r;
     }
@@ -429,7 +427,8 @@ Imagem fundoTabuleiro() {
     img.soma(desfoca(estrela, 8), hex(0xffc83a), 0.6f);
     img.preenche(estrela, hex(0xffc83a));
     for (int i = 0; i < 4; ++i) {
-        const float qx = pts - 10 + (i % 2) * 11, qy = tb::ROTULO_PONTOS.y + 6 + (i / 2) * 11;
+        const int coluna = i % 2, linha = i / 2;
+        const float qx = pts - 10 + coluna * 11, qy = tb::ROTULO_PONTOS.y + 6 + linha * 11;
         img.preenche(retanguloArredondado(img.l, img.h, qx, qy, qx + 9, qy + 9, 2.5f),
                      estiloPad(NA_TELA[i]).cor);
     }
@@ -605,7 +604,7 @@ int falhas = 0;
 void salva(const Imagem& img, const fs::path& pasta, const char* nome) {
     const fs::path caminho = pasta / nome;
     if (!img.salva(caminho.string())) {
-        std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
+        (void)std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
         ++falhas;
     }
 }
@@ -613,7 +612,7 @@ void salva(const Imagem& img, const fs::path& pasta, const char* nome) {
 void salva(const sons::Onda& onda, const fs::path& pasta, const char* nome) {
     const fs::path caminho = pasta / nome;
     if (!sons::gravaWav(caminho.string(), onda)) {
-        std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
+        (void)std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
         ++falhas;
     }
 }
@@ -622,8 +621,8 @@ void copia(const fs::path& de, const fs::path& para) {
     std::error_code erro;
     fs::copy_file(de, para, fs::copy_options::overwrite_existing, erro);
     if (erro) {
-        std::fprintf(stderr, "gerador: cannot copy %s to %s: %s\n", de.c_str(), para.c_str(),
-                     erro.message().c_str());
+        (void)std::fprintf(stderr, "gerador: cannot copy %s to %s: %s\n", de.c_str(), para.c_str(),
+                           erro.message().c_str());
         ++falhas;
     }
 }
@@ -631,16 +630,19 @@ void copia(const fs::path& de, const fs::path& para) {
 // The desktop's icons, in the hicolor theme's layout: DIR/NxN/apps/cromavel.png.
 int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
     for (int i = 0; i < n; ++i) {
-        const int t = std::atoi(tamanhos[i]);
-        if (t < 16 || t > 1024) {
-            std::fprintf(stderr, "gerador: bad icon size %s\n", tamanhos[i]);
+        char* fim = nullptr;
+        const long t = std::strtol(tamanhos[i], &fim, 10);
+        if (*fim != '\0' || t < 16 || t > 1024) {
+            (void)std::fprintf(stderr, "gerador: bad icon size %s\n", tamanhos[i]);
             return 2;
         }
-        const std::string lado = std::to_string(t);
-        const fs::path sub = pasta / (lado + "x" + lado) / "apps";
+        std::string lado = std::to_string(t);
+        lado += 'x';
+        lado += std::to_string(t);
+        const fs::path sub = pasta / lado / "apps";
         std::error_code erro;
         fs::create_directories(sub, erro);
-        salva(icone(t), sub, "cromavel.png");
+        salva(icone(static_cast<int>(t)), sub, "cromavel.png");
     }
     return falhas ? 1 : 0;
 }
@@ -650,13 +652,13 @@ int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
 int main(int argc, char** argv) {
     const bool icones = argc >= 3 && std::string(argv[1]) == "--icones";
     if (argc != 2 && !icones) {
-        std::fprintf(stderr, "usage: gerador GAME_DIR | gerador --icones DIR SIZE...\n");
+        (void)std::fprintf(stderr, "usage: gerador GAME_DIR | gerador --icones DIR SIZE...\n");
         return 2;
     }
     const fs::path pasta = argv[icones ? 2 : 1];
     if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() ||
         !al_init_font_addon() || !al_init_ttf_addon()) {
-        std::fprintf(stderr, "gerador: cannot start Allegro\n");
+        (void)std::fprintf(stderr, "gerador: cannot start Allegro\n");
         return 1;
     }
     if (icones) return geraIcones(pasta, argc - 3, argv + 3);
@@ -667,8 +669,8 @@ int main(int argc, char** argv) {
         // Only ever creates: a record already in recordes/ must survive.
         fs::create_directories(pasta / sub, erro);
         if (erro) {
-            std::fprintf(stderr, "gerador: cannot create %s: %s\n", (pasta / sub).c_str(),
-                         erro.message().c_str());
+            (void)std::fprintf(stderr, "gerador: cannot create %s: %s\n", (pasta / sub).c_str(),
+                               erro.message().c_str());
             return 1;
         }
     }

@@ -24,7 +24,8 @@ std::string texto(const char* s) {
 
 std::string numero(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
+    // Seven significant digits always fit.
+    (void)std::snprintf(buf, sizeof buf, "%.7g", v);
     return buf;
 }
 
@@ -137,7 +138,7 @@ std::string manifesto() {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: manifesto ARQUIVO.json\n");
+        (void)std::fprintf(stderr, "usage: manifesto ARQUIVO.json\n");
         return 2;
     }
     std::FILE* f = std::fopen(argv[1], "w");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,6 @@
 #include <utility>
 
 namespace pintura {
-
-Cor hex(unsigned rgb, float a) {
-    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, a};
-}
 
 Cor mistura(Cor de, Cor para, float t) {
     return {de.r + (para.r - de.r) * t, de.g + (para.g - de.g) * t, de.b + (para.b - de.b) * t,
@@ -37,7 +34,7 @@ ALLEGRO_FONT* fonte(const char* arquivo, float tamanho) {
     if (it != cache.end()) return it->second;
     ALLEGRO_FONT* f = al_load_ttf_font(arquivo, px, 0);
     if (!f) {
-        std::fprintf(stderr, "gerador: cannot load font %s\n", arquivo);
+        (void)std::fprintf(stderr, "gerador: cannot load font %s\n", arquivo);
         std::exit(1);
     }
     cache[chave] = f;
@@ -81,7 +78,8 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
     ALLEGRO_BITMAP* grande = al_create_bitmap(l * ESCALA, h * ESCALA);
     if (!grande) {
-        std::fprintf(stderr, "gerador: cannot create a %dx%d bitmap\n", l * ESCALA, h * ESCALA);
+        (void)std::fprintf(stderr, "gerador: cannot create a %dx%d bitmap\n", l * ESCALA,
+                           h * ESCALA);
         std::exit(1);
     }
     al_set_target_bitmap(grande);
@@ -96,8 +94,8 @@ Mascara mascara(int l, int h, const std::function<void()>& desenho) {
         for (int x = 0; x < l; ++x) {
             unsigned soma = 0;
             for (int sy = 0; sy < ESCALA; ++sy) {
-                const uint8_t* linha =
-                    static_cast<const uint8_t*>(r->data) + (y * ESCALA + sy) * r->pitch;
+                const uint8_t* linha = static_cast<const uint8_t*>(r->data) +
+                                       std::ptrdiff_t(y * ESCALA + sy) * r->pitch;
                 for (int sx = 0; sx < ESCALA; ++sx) soma += linha[(x * ESCALA + sx) * 4 + 3];
             }
             m.ref(x, y) = soma / (255.0f * ESCALA * ESCALA);
@@ -139,13 +137,13 @@ void desenhaPoligono(const std::vector<float>& xy) {
     const int n = int(xy.size() / 2);
     float cx = 0, cy = 0;
     for (int i = 0; i < n; ++i) {
-        cx += xy[2 * i] / n;
-        cy += xy[2 * i + 1] / n;
+        cx += xy[2 * size_t(i)] / n;
+        cy += xy[2 * size_t(i) + 1] / n;
     }
     for (int i = 0; i < n; ++i) {
         const int j = (i + 1) % n;
-        al_draw_filled_triangle(cx, cy, xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1],
-                                al_map_rgb(255, 255, 255));
+        al_draw_filled_triangle(cx, cy, xy[2 * size_t(i)], xy[2 * size_t(i) + 1], xy[2 * size_t(j)],
+                                xy[2 * size_t(j) + 1], al_map_rgb(255, 255, 255));
     }
 }
 
@@ -284,7 +282,7 @@ bool Imagem::salva(const std::string& caminho) const {
         al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY);
     auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     for (int y = 0; y < h; ++y) {
-        uint8_t* linha = static_cast<uint8_t*>(r->data) + y * r->pitch;
+        uint8_t* linha = static_cast<uint8_t*>(r->data) + std::ptrdiff_t(y) * r->pitch;
         for (int x = 0; x < l; ++x) {
             const Cor& c = p[size_t(y) * l + x];
             // PNG keeps straight alpha (Allegro premultiplies on load); a JPEG

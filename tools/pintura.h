@@ -16,7 +16,9 @@ constexpr int ESCALA = 4;
 struct Cor {
     float r, g, b, a;
 };
-Cor hex(unsigned rgb, float a = 1.0f);
+constexpr Cor hex(unsigned rgb, float a = 1.0f) {
+    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, a};
+}
 Cor mistura(Cor de, Cor para, float t);
 Cor clareia(Cor c, float t);   // towards white
 Cor escurece(Cor c, float t);  // towards black

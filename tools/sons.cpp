@@ -198,18 +198,21 @@ Onda musica() {
 bool gravaWav(const std::string& caminho, const Onda& onda) {
     FILE* f = std::fopen(caminho.c_str(), "wb");
     if (!f) return false;
-    auto u32 = [f](uint32_t v) {
+    // A short write (a full disk) must not leave a cut file that looks made.
+    bool ok = true;
+    auto bytes = [f, &ok](const void* b, size_t n) { ok = ok && std::fwrite(b, 1, n, f) == n; };
+    auto u32 = [&bytes](uint32_t v) {
         const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        std::fwrite(b, 1, 4, f);
+        bytes(b, 4);
     };
-    auto u16 = [f](uint16_t v) {
+    auto u16 = [&bytes](uint16_t v) {
         const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        std::fwrite(b, 1, 2, f);
+        bytes(b, 2);
     };
     const uint32_t dados = uint32_t(onda.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
+    bytes("RIFF", 4);
     u32(36 + dados);
-    std::fwrite("WAVEfmt ", 1, 8, f);
+    bytes("WAVEfmt ", 8);
     u32(16);
     u16(1);  // PCM
     u16(1);  // mono
@@ -217,10 +220,10 @@ bool gravaWav(const std::string& caminho, const Onda& onda) {
     u32(TAXA * 2);
     u16(2);
     u16(16);
-    std::fwrite("data", 1, 4, f);
+    bytes("data", 4);
     u32(dados);
     for (float v : onda) u16(uint16_t(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
-    return std::fclose(f) == 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace sons

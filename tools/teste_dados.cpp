@@ -563,7 +563,8 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     std::ofstream(recorde) << conteudo;
 
     const std::string comando = std::string("\"") + GERADOR + "\" \"" + pasta.string() + "\"";
-    EXPECT_EQ(std::system(comando.c_str()), 0)
+    // The generator built beside this test, at a path fixed by the build.
+    EXPECT_EQ(std::system(comando.c_str()), 0)  // NOLINT(cert-env33-c)
         << "the generator over a game folder that holds a record";
     std::ifstream lido(recorde);
     std::stringstream depois;
@@ -579,7 +580,7 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!al_init() || !al_init_image_addon() || !al_init_font_addon() || !al_init_ttf_addon()) {
-        std::fprintf(stderr, "teste_dados: cannot start Allegro\n");
+        (void)std::fprintf(stderr, "teste_dados: cannot start Allegro\n");
         return 1;
     }
     // Samples load without a sound device, but only once the audio addon
@@ -593,7 +594,7 @@ int main(int argc, char** argv) {
     std::error_code e;
     fs::current_path(PASTA_JOGO, e);
     if (e) {
-        std::fprintf(stderr, "teste_dados: no game folder at %s\n", PASTA_JOGO);
+        (void)std::fprintf(stderr, "teste_dados: no game folder at %s\n", PASTA_JOGO);
         return 1;
     }
     return RUN_ALL_TESTS();
