@@ -9,6 +9,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -553,6 +554,35 @@ TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
     }
 }
 
+TEST_F(NovoJogo, CadaReproducaoVemDepoisDeUmaPausaDeSeisDecimos) {
+    const std::vector<int> plano = {VERMELHO, AZUL, VERDE};
+    Jogador j(MEDIO, plano);
+    j.acerta(1 + 2);
+    j.voltaNaEspera();
+    EXPECT_FALSE(joga());
+
+    // Each playback begins by loading its own light; the rest just before
+    // it is the round's pause, and it is the only one of its length.
+    const std::vector<Registro>& log = sim::registro();
+    std::vector<double> antesDaReproducao;
+    bool luzDoJogo = false;
+    double ultimaPausa = -1;
+    int pausasDeSeisDecimos = 0;
+    for (const Registro& r : log) {
+        if (r.tipo == Tipo::PAUSA) {
+            ultimaPausa = r.segundos;
+            pausasDeSeisDecimos += std::abs(r.segundos - 0.6) < 1e-9;
+        }
+        if (r.tipo == Tipo::CARGA && r.arquivo == "images/claro.png") {
+            if (luzDoJogo) antesDaReproducao.push_back(ultimaPausa);
+            luzDoJogo = true;
+        }
+    }
+    ASSERT_EQ(antesDaReproducao.size(), 3u);
+    for (double s : antesDaReproducao) EXPECT_NEAR(s, 0.6, 1e-9);
+    EXPECT_EQ(pausasDeSeisDecimos, 3);
+}
+
 TEST_F(NovoJogo, CentesimaPrimeiraRodadaEncerraComoJogoCompleto) {
     std::vector<int> plano;
     for (int i = 0; i < Fila::CAPACIDADE; ++i) plano.push_back((i * 7 + i / 3) % 4);
@@ -591,6 +621,7 @@ struct CasoDeAlvo {
     const char* nome;
     int x, y;
     int pad;  // the pad it lights, -1 for none
+    int botao = 1;
 };
 
 void PrintTo(const CasoDeAlvo& c, std::ostream* os) { *os << c.nome; }
@@ -600,7 +631,7 @@ class Alvo : public NovoJogo, public ::testing::WithParamInterface<CasoDeAlvo> {
 TEST_P(Alvo, SoltarAcendeOPadDoPontoENadaForaDeles) {
     const CasoDeAlvo& c = GetParam();
     Jogador j(MEDIO, {VERDE});
-    sim::solta(sim::naEspera(), c.x, c.y);
+    sim::solta(sim::naEspera(), c.x, c.y, c.botao);
     j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
@@ -633,6 +664,10 @@ const CasoDeAlvo casosDeAlvo[] = {
     {"ForaADireita", 403, 300, -1},
     {"ForaEmCima", 180, 102, -1},
     {"ForaEmBaixo", 300, 375, -1},
+    // Any button's release presses, as on every other screen.
+    {"BotaoDireitoNoVerde", 180, 160, VERDE, 2},
+    {"BotaoDoMeioNoAzul", 330, 310, AZUL, 3},
+    {"BotaoDireitoForaDosPads", 258, 238, -1, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(NovoJogo, Alvo, ::testing::ValuesIn(casosDeAlvo),
@@ -653,6 +688,42 @@ TEST_F(NovoJogo, SoltarNumPadDuranteAReproducaoEhAPrimeiraResposta) {
     for (size_t i = p.luzesReproduzidas[0]; i < p.luzesRespondidas[0]; ++i)
         EXPECT_FALSE(esperaVazia(log[i])) << log[i];
 }
+
+// Two releases on two pads, both waiting when the game reads its queue: the
+// first is the answer, and the queue goes with the rest.
+struct CasoDeDuasSolturas {
+    const char* nome;
+    int primeiro, segundo;
+    bool certo;  // the first is round 1's green
+};
+
+void PrintTo(const CasoDeDuasSolturas& c, std::ostream* os) { *os << c.nome; }
+
+class DuasSolturas : public NovoJogo, public ::testing::WithParamInterface<CasoDeDuasSolturas> {};
+
+TEST_P(DuasSolturas, NumaLeituraSoAPrimeiraConta) {
+    const CasoDeDuasSolturas& c = GetParam();
+    Jogador j(MEDIO, {VERDE, AZUL});
+    const Pixel a = centro(PADS[c.primeiro].alvo), b = centro(PADS[c.segundo].alvo);
+    sim::solta(sim::naEspera(), a.x, a.y);
+    sim::solta(sim::junto(), b.x, b.y);
+    if (c.certo) j.voltaNaEspera();  // in round 2's wait
+    EXPECT_FALSE(joga());
+
+    const Partida p = le();
+    EXPECT_EQ(p.respostas, std::vector<int>{c.primeiro});
+    EXPECT_EQ(p.fimDeJogo, !c.certo);
+    EXPECT_EQ(recorde(), c.certo ? "1" : "0");
+    EXPECT_EQ(sim::pendentes(), 0u);
+}
+
+const CasoDeDuasSolturas casosDeDuasSolturas[] = {
+    {"CertoDepoisErrado", VERDE, VERMELHO, true},
+    {"ErradoDepoisCerto", AMARELO, VERDE, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, DuasSolturas, ::testing::ValuesIn(casosDeDuasSolturas),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(NovoJogo, DoisCliquesRapidosNumPadContamUmaVez) {
     Jogador j(MEDIO, {VERDE, VERDE});
@@ -733,6 +804,46 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     ASSERT_FALSE(tela.empty());
     EXPECT_TRUE(desenhoDe(tela.back(), arquivo::GAMEOVER));
     EXPECT_EQ(p.placares.back(), std::make_pair(2, 2));
+}
+
+// Back from a lost game: the menu comes back with its music from the start,
+// and what was clicked while the game-over picture held is not its input.
+TEST_F(NovoJogo, DepoisDoFimDeJogoOMenuVoltaComAMusicaEIgnoraOsCliquesDaEspera) {
+    const Pixel novoJogo{250, 304}, sair{200, 460};
+    sim::clique(sim::naEspera(), novoJogo.x, novoJogo.y);
+    Jogador j(FACIL, {VERDE});
+    j.responde(VERMELHO);
+    // While the picture holds: Leave, then New game, on the menu's spots.
+    sim::clique(sim::naPausa(12.5), sair.x, sair.y);
+    sim::clique(sim::junto(), novoJogo.x, novoJogo.y);
+    // Then, in the menu, Leave.
+    sim::clique(sim::naEspera(), sair.x, sair.y);
+    relogio::leituras = 0;
+    Interface().inicio();
+
+    EXPECT_EQ(sim::pendentes(), 0u) << "the menu left before its own Leave";
+    int jogos = 0;
+    for (const Registro& r : sim::doTipo(Tipo::CARGA))
+        jogos += r.arquivo == DIFICULDADES[0].botao.imagem;
+    EXPECT_EQ(jogos, 1);
+
+    // The music: looping, stopped for the game, the game's end heard whole,
+    // the menu drawn again, and the music played afresh from its start.
+    std::vector<std::string> passos;
+    const void* musica = nullptr;
+    for (const Registro& r : sim::registro()) {
+        if (r.tipo == Tipo::TOQUE && r.arquivo == "sounds/fundo1.wav") {
+            if (!musica) musica = r.alca;
+            const bool mesma = r.alca == musica && r.modo == ALLEGRO_PLAYMODE_LOOP && r.comId;
+            passos.push_back(mesma && r.sucesso ? "music" : "music?");
+        }
+        if (r.tipo == Tipo::PARA) passos.push_back("stop");
+        if (r.tipo == Tipo::TOQUE && r.arquivo == "sounds/gameover.wav") passos.push_back("end");
+        if (r.tipo == Tipo::PAUSA && std::abs(r.segundos - 12.5) < 1e-9) passos.push_back("hold");
+        if (desenhoDe(r, "images/sair.png")) passos.push_back("menu");
+    }
+    EXPECT_EQ(passos,
+              (std::vector<std::string>{"music", "menu", "stop", "end", "hold", "menu", "music"}));
 }
 
 // ---------------------------------------------------------------------------

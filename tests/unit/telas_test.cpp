@@ -555,6 +555,34 @@ protected:
     double saiuEm = 0;
 };
 
+TEST_F(Menu, DesenhaFundoEBotoesNosLugaresEMostra) {
+    Interface().desenhaInicio();
+    // The background first, covering what was there, then each button at
+    // its place; one flip shows them; nothing stays loaded.
+    const struct {
+        const char* arquivo;
+        float x, y;
+    } esperados[] = {
+        {"images/fundo1.jpg", 0, 0},
+        {"images/novoJogo.png", 150, 280},
+        {"images/regras.png", 150, 350},
+        {"images/sair.png", 150, 437},
+        {"images/reiniciarrecorde.png", 5, 560},
+    };
+    const auto d = sim::doTipo(sim::mostrado(), Tipo::DESENHO);
+    ASSERT_EQ(d.size(), std::size(esperados));
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_EQ(d[i].arquivo, esperados[i].arquivo) << i;
+        EXPECT_EQ(d[i].x, esperados[i].x) << esperados[i].arquivo;
+        EXPECT_EQ(d[i].y, esperados[i].y) << esperados[i].arquivo;
+        EXPECT_EQ(d[i].flags, 0) << esperados[i].arquivo;
+    }
+    EXPECT_EQ(sim::doTipo(Tipo::MOSTRA).size(), 1u);
+    EXPECT_TRUE(sim::doTipo(Tipo::LIMPA).empty())
+        << "the background is what covers the last picture";
+    EXPECT_EQ(sim::vivosDe(sim::Recurso::IMAGEM), 0);
+}
+
 TEST_F(Menu, BotoesNasBordas) {
     const struct {
         int x, y;
