@@ -690,11 +690,12 @@ TEST_F(NovoJogo, SoltarNumPadDuranteAReproducaoEhAPrimeiraResposta) {
 }
 
 // Two releases on two pads, both waiting when the game reads its queue: the
-// first is the answer, and the queue goes with the rest.
+// first is the answer, and the queue goes with the rest. Round 2's first
+// answer, so that a second release kept would answer its second colour.
 struct CasoDeDuasSolturas {
     const char* nome;
     int primeiro, segundo;
-    bool certo;  // the first is round 1's green
+    bool certo;  // the first is round 2's first colour, green
 };
 
 void PrintTo(const CasoDeDuasSolturas& c, std::ostream* os) { *os << c.nome; }
@@ -704,21 +705,23 @@ class DuasSolturas : public NovoJogo, public ::testing::WithParamInterface<CasoD
 TEST_P(DuasSolturas, NumaLeituraSoAPrimeiraConta) {
     const CasoDeDuasSolturas& c = GetParam();
     Jogador j(MEDIO, {VERDE, AZUL});
+    j.acerta(1);
     const Pixel a = centro(PADS[c.primeiro].alvo), b = centro(PADS[c.segundo].alvo);
     sim::solta(sim::naEspera(), a.x, a.y);
     sim::solta(sim::junto(), b.x, b.y);
-    if (c.certo) j.voltaNaEspera();  // in round 2's wait
+    if (c.certo) j.voltaNaEspera();  // where round 2 wants blue
     EXPECT_FALSE(joga());
 
     const Partida p = le();
-    EXPECT_EQ(p.respostas, std::vector<int>{c.primeiro});
+    EXPECT_EQ(p.respostas, (std::vector<int>{VERDE, c.primeiro}));
     EXPECT_EQ(p.fimDeJogo, !c.certo);
-    EXPECT_EQ(recorde(), c.certo ? "1" : "0");
+    EXPECT_EQ(recorde(), c.certo ? "2" : "1");
     EXPECT_EQ(sim::pendentes(), 0u);
 }
 
 const CasoDeDuasSolturas casosDeDuasSolturas[] = {
     {"CertoDepoisErrado", VERDE, VERMELHO, true},
+    {"CertoDepoisOProximoCerto", VERDE, AZUL, true},
     {"ErradoDepoisCerto", AMARELO, VERDE, false},
 };
 
