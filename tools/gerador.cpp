@@ -255,13 +255,11 @@ Mascara cheia(int l, int h) {
     return m;
 }
 
-// The four pads in a little 2x2 block, for decoration and the icon.
-void pintaQuatroPads(Imagem& img, float x, float y, int l, int h, int vao, int aceso) {
+// The four pads in a little 2x2 block, for the icon.
+void pintaQuatroPads(Imagem& img, float x, float y, int l, int h, int vao) {
     for (int i = 0; i < 4; ++i) {
         const int px = int(x) + (i % 2) * (l + vao), py = int(y) + (i / 2) * (h + vao);
-        Imagem p = pad(l, h, estiloPad(NA_TELA[i]));
-        if (NA_TELA[i] == aceso) p.sobre(claro(l, h), 0, 0);
-        img.sobre(p, px, py);
+        img.sobre(pad(l, h, estiloPad(NA_TELA[i])), px, py);
     }
 }
 
@@ -345,26 +343,93 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
 
 // ---- Whole screens -----------------------------------------------------
 
+// A frame turned by `angulo` radians about (cx, cy): the menu's picture of
+// the board leans, so it reads as a drawing and not as the board's square
+// controls.
+struct Giro {
+    float cx, cy, angulo;
+
+    // Coverage of what `desenho` draws in the turned frame, origin at the centre.
+    Mascara mascara(int l, int h, const std::function<void()>& desenho) const {
+        return pintura::mascara(l, h, [&] {
+            ALLEGRO_TRANSFORM t;
+            al_identity_transform(&t);
+            al_rotate_transform(&t, angulo);
+            al_translate_transform(&t, cx, cy);
+            al_compose_transform(&t, al_get_current_transform());
+            al_use_transform(&t);
+            desenho();
+        });
+    }
+    // Where a window pixel lies in the turned frame: across, and down.
+    float adiante(int x, int y) const {
+        return (float(x) - cx) * std::cos(angulo) + (float(y) - cy) * std::sin(angulo);
+    }
+    float abaixo(int x, int y) const {
+        return -(float(x) - cx) * std::sin(angulo) + (float(y) - cy) * std::cos(angulo);
+    }
+};
+
+float lumaDe(Cor c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+// The colour, darkened or brightened without turning pale, to the lightness `alvo`.
+Cor naLuma(Cor c, float alvo) {
+    const float k = alvo / lumaDe(c);
+    return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a};
+}
+
+// The board in miniature, as a drawing: flat pads of one lightness, shapes
+// pressed into them, nothing lit and nothing raised like a button.
+void pintaTabuleiroDesenhado(Imagem& img, const Giro& giro, float escala) {
+    const auto& verde = tb::PADS[tb::VERDE];
+    const auto& azul = tb::PADS[tb::AZUL];
+    const float l = LARGURA_PAD * escala, h = ALTURA_PAD * escala;
+    const float vaoX = (azul.desenho.x - verde.desenho.x - LARGURA_PAD) * escala;
+    const float vaoY = (azul.desenho.y - verde.desenho.y - ALTURA_PAD) * escala;
+    const float meioX = l + vaoX / 2, meioY = h + vaoY / 2;
+    const float bx = meioX + 14, by = meioY + 14, r = 20;  // the plate's half sizes
+
+    const Mascara placa = giro.mascara(
+        img.l, img.h, [&] { al_draw_filled_rounded_rectangle(-bx, -by, bx, by, r, r, branco()); });
+    img.soma(desfoca(placa, 40), hex(0x5f6cff), 0.2f);
+    img.preenche(desloca(desfoca(placa, 14), 4, 9), Cor{0, 0, 0, 1}, 0.55f);
+    img.preenche(placa, hex(0x0c0f2a), 0.92f);
+    const Mascara aro = giro.mascara(
+        img.l, img.h, [&] { al_draw_rounded_rectangle(-bx, -by, bx, by, r, r, branco(), 1.6f); });
+    img.preenche(aro, hex(0x3b4590), 0.9f);
+
+    for (int i = 0; i < 4; ++i) {
+        const int corPad = NA_TELA[i];
+        const EstiloPad e = estiloPad(corPad);
+        const int coluna = i % 2, linha = i / 2;
+        const float x0 = -meioX + float(coluna) * (l + vaoX);
+        const float y0 = -meioY + float(linha) * (h + vaoY);
+        const float px = x0 + l / 2, py = y0 + h / 2;
+        // Yellow a shade lighter: as light as the others, it turns brown.
+        const Cor cor = naLuma(e.cor, corPad == tb::AMARELO ? 0.38f : 0.35f);
+        const Mascara corpo = giro.mascara(img.l, img.h, [&] {
+            const float rp = std::min(l, h) * 0.13f;
+            al_draw_filled_rounded_rectangle(x0, y0, x0 + l, y0 + h, rp, rp, branco());
+        });
+        img.preenche(corpo, [&](int x, int y) {
+            const float u = (giro.adiante(x, y) - x0) / l, v = (giro.abaixo(x, y) - y0) / h;
+            const float d = std::hypot(u - 0.3f, v - 0.25f);
+            return mistura(clareia(cor, 0.1f), escurece(cor, 0.25f), suave(0.0f, 1.1f, d));
+        });
+        const Mascara forma = giro.mascara(
+            img.l, img.h, [&] { desenhaForma(e.forma, px, py, std::min(l, h) * 0.5f); });
+        img.preenche(forma, escurece(cor, 0.4f), 0.85f);
+    }
+}
+
 Imagem fundoMenu() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 120, 11);
     pintaTitulo(img, 400, 112, 112);
     pintaLetreiro(
         img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
         [](int, int) { return hex(0xd2d6ff); }, 1.5f, 0);
-
-    // Right half: the board in miniature on a plate, one pad lit.
-    const int l = 112, h = 105, vao = 14;
-    const float x = 494, y = 292;
-    const Mascara placa = retanguloArredondado(img.l, img.h, x - 16, y - 16, x + 2 * l + vao + 16,
-                                               y + 2 * h + vao + 16, 22);
-    img.soma(desfoca(placa, 40), hex(0x5f6cff), 0.25f);
-    img.preenche(desloca(desfoca(placa, 10), 3, 8), Cor{0, 0, 0, 1}, 0.6f);
-    img.preenche(placa, hex(0x0c0f2a), 0.92f);
-    img.sombreia(placa, desfoca(placa, 4), 5.0f);
-    const Mascara luzVermelha =
-        desfoca(retanguloArredondado(img.l, img.h, x + l + vao, y, x + 2 * l + vao, y + h, 14), 30);
-    img.soma(luzVermelha, estiloPad(tb::VERMELHO).cor, 0.5f);
-    pintaQuatroPads(img, x, y, l, h, vao, tb::VERMELHO);
+    // Right of the buttons, clear of the difficulty screen's ones too.
+    pintaTabuleiroDesenhado(img, Giro{612, 404, -0.16f}, 0.68f);
     img.granula(0.012f, 5);
     return img;
 }
@@ -593,7 +658,7 @@ Imagem icone(int t = 64) {
         retanguloArredondado(t, t, 0.5f, 0.5f, t - 0.5f, t - 0.5f, 12.0f * t / 64);
     img.preenche(fundo, hex(0x10143a));
     const int margem = t / 16, vao = t / 32, lado = (t - 2 * margem - vao) / 2;
-    pintaQuatroPads(img, float(margem), float(margem), lado, lado, vao, -1);
+    pintaQuatroPads(img, float(margem), float(margem), lado, lado, vao);
     return img;
 }
 

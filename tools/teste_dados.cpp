@@ -301,23 +301,37 @@ bool parece(int cor, const Media& m, float folga) {
     }
 }
 
+// A pad as the board shows it, dark and under the light: the means over the pad.
+struct PadNoTabuleiro {
+    bool ok = false;
+    Media apagado, aceso;
+};
+
+PadNoTabuleiro padNoTabuleiro(const tb::Pad& pad) {
+    PadNoTabuleiro r;
+    const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
+    const Figura claro = carrega(tb::arquivo::CLARO);
+    const Figura f = carrega(pad.imagem);
+    if (!tabuleiro.ok() || !claro.ok() || !f.ok()) return r;
+    const int x = int(pad.desenho.x), y = int(pad.desenho.y);
+    const Figura apagado = compoe(tabuleiro, f, x, y);
+    const Figura aceso = compoe(apagado, claro, int(pad.luz.x), int(pad.luz.y));
+    r.apagado = media(apagado, x, y, x + f.l - 1, y + f.h - 1);
+    r.aceso = media(aceso, x, y, x + f.l - 1, y + f.h - 1);
+    r.ok = true;
+    return r;
+}
+
 class Pad : public ::testing::TestWithParam<tb::Pad> {};
 
 TEST_P(Pad, TemASuaCorEALuzOClareiaSemApagala) {
     const tb::Pad& pad = GetParam();
-    const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
-    const Figura claro = carrega(tb::arquivo::CLARO);
-    const Figura f = carrega(pad.imagem);
-    ASSERT_TRUE(tabuleiro.ok() && claro.ok() && f.ok());
-    const int x = int(pad.desenho.x), y = int(pad.desenho.y);
-    const Figura apagado = compoe(tabuleiro, f, x, y);
-    const Figura aceso = compoe(apagado, claro, int(pad.luz.x), int(pad.luz.y));
-    const Media antes = media(apagado, x, y, x + f.l - 1, y + f.h - 1);
-    const Media depois = media(aceso, x, y, x + f.l - 1, y + f.h - 1);
-    EXPECT_TRUE(parece(pad.cor, antes, 0.15f)) << pad.imagem << " does not read as its colour";
-    EXPECT_GE(depois.luma, 1.25f * antes.luma)
+    const PadNoTabuleiro p = padNoTabuleiro(pad);
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(parece(pad.cor, p.apagado, 0.15f)) << pad.imagem << " does not read as its colour";
+    EXPECT_GE(p.aceso.luma, 1.25f * p.apagado.luma)
         << "the light raises " << pad.imagem << "'s brightness by a quarter";
-    EXPECT_TRUE(parece(pad.cor, depois, 0.03f))
+    EXPECT_TRUE(parece(pad.cor, p.aceso, 0.03f))
         << pad.imagem << " no longer reads as its colour when lit";
 }
 
@@ -360,6 +374,154 @@ TEST(Pads, CadaUmComUmaFormaPropria) {
             EXPECT_GT(parte, 0.2f) << marcas[i].first << " and " << marcas[j].first
                                    << " bear the same shape: share of the marking that differs";
         }
+}
+
+// ---- The board pictured on the menu -----------------------------------
+
+// Hue in degrees, 0 to 360.
+float matiz(float r, float g, float b) {
+    const float maior = std::max({r, g, b}), croma = maior - std::min({r, g, b});
+    if (croma <= 0) return 0;
+    float h = maior == r ? (g - b) / croma : maior == g ? (b - r) / croma + 2 : (r - g) / croma + 4;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
+// A connected area of one colour: size, centre, mean lightness, extent.
+struct Mancha {
+    int n = 0;
+    float cx = 0, cy = 0, luma = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const Mancha& m) {
+    return os << m.n << " px in " << m.x0 << "," << m.y0 << " to " << m.x1 << "," << m.y1
+              << ", lightness " << m.luma;
+}
+
+// The largest 8-connected area of pixels coloured enough to have a hue, and
+// of the hue `alvo` give or take 15 degrees; pale tints of it count too,
+// as a lit pad turns pale.
+Mancha maiorMancha(const Figura& f, float alvo) {
+    auto daCor = [&](int i) {
+        const Pixel& p = f.p[size_t(i)];
+        const float maior = std::max({p.r, p.g, p.b}), menor = std::min({p.r, p.g, p.b});
+        if (maior < 0.25f || maior - menor < 0.12f) return false;
+        const float d = std::fabs(matiz(p.r, p.g, p.b) - alvo);
+        return std::min(d, 360 - d) <= 15;
+    };
+    std::vector<char> visto(f.p.size(), 0);
+    std::vector<int> pilha;
+    Mancha maior;
+    for (int inicio = 0; inicio < int(f.p.size()); ++inicio) {
+        if (visto[size_t(inicio)] || !daCor(inicio)) continue;
+        Mancha m;
+        m.x0 = f.l, m.y0 = f.h, m.x1 = -1, m.y1 = -1;
+        double sx = 0, sy = 0, sl = 0;
+        visto[size_t(inicio)] = 1;
+        pilha.push_back(inicio);
+        while (!pilha.empty()) {
+            const int i = pilha.back(), x = i % f.l, y = i / f.l;
+            pilha.pop_back();
+            ++m.n;
+            sx += x;
+            sy += y;
+            sl += luma(f.p[size_t(i)]);
+            m.x0 = std::min(m.x0, x), m.y0 = std::min(m.y0, y);
+            m.x1 = std::max(m.x1, x), m.y1 = std::max(m.y1, y);
+            for (int vy = std::max(0, y - 1); vy <= std::min(f.h - 1, y + 1); ++vy)
+                for (int vx = std::max(0, x - 1); vx <= std::min(f.l - 1, x + 1); ++vx) {
+                    const int j = vy * f.l + vx;
+                    if (visto[size_t(j)] || !daCor(j)) continue;
+                    visto[size_t(j)] = 1;
+                    pilha.push_back(j);
+                }
+        }
+        m.cx = float(sx / m.n), m.cy = float(sy / m.n), m.luma = float(sl / m.n);
+        if (m.n > maior.n) maior = m;
+    }
+    return maior;
+}
+
+// Where the menu's background shows each pad, in PADS' order: the largest
+// area in the hue of the pad's own picture.
+std::vector<Mancha> padsNoMenu() {
+    const Figura menu = carrega(tb::arquivo::FUNDO_MENU);
+    std::vector<Mancha> manchas;
+    for (const tb::Pad& pad : tb::PADS) {
+        const Figura f = carrega(pad.imagem);
+        if (!menu.ok() || !f.ok()) {
+            ADD_FAILURE() << tb::arquivo::FUNDO_MENU << " or " << pad.imagem << " does not load";
+            return {};
+        }
+        const Media cor = media(f, 0, 0, f.l - 1, f.h - 1);
+        manchas.push_back(maiorMancha(menu, matiz(cor.r, cor.g, cor.b)));
+    }
+    return manchas;
+}
+
+// The menu shows the board as a picture, not as a control: its four pads
+// in the board's layout, and none lighter than the others by even half of
+// what the game's light adds to a pad, so none of them reads as lit.
+TEST(FundoDoMenu, MostraOTabuleiroSemPadAceso) {
+    const std::vector<Mancha> manchas = padsNoMenu();
+    ASSERT_EQ(manchas.size(), 4u);
+    float subida = 10;
+    for (const tb::Pad& pad : tb::PADS) {
+        const PadNoTabuleiro p = padNoTabuleiro(pad);
+        ASSERT_TRUE(p.ok) << pad.imagem;
+        subida = std::min(subida, p.aceso.luma / p.apagado.luma);
+    }
+
+    // Pads side by side on the board lie side by side in the picture (the
+    // picture may lean), pads one above the other one above the other.
+    auto ordem = [](float noJogo, float naFigura) {
+        return noJogo == 0 || (noJogo > 0) == (naFigura > 0);
+    };
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i + 1; j < 4; ++j) {
+            const float jx = tb::PADS[i].desenho.x - tb::PADS[j].desenho.x;
+            const float jy = tb::PADS[i].desenho.y - tb::PADS[j].desenho.y;
+            const float fx = manchas[i].cx - manchas[j].cx, fy = manchas[i].cy - manchas[j].cy;
+            EXPECT_TRUE(ordem(jx, fx) && ordem(jy, fy) &&
+                        (jx != 0 || std::fabs(fx) < std::fabs(fy)) &&
+                        (jy != 0 || std::fabs(fy) < std::fabs(fx)))
+                << "the menu does not show " << tb::PADS[i].imagem << " (" << manchas[i] << ") and "
+                << tb::PADS[j].imagem << " (" << manchas[j] << ") placed as on the board";
+        }
+
+    const auto [escura, clara] =
+        std::minmax_element(manchas.begin(), manchas.end(),
+                            [](const Mancha& a, const Mancha& b) { return a.luma < b.luma; });
+    EXPECT_LT(clara->luma, escura->luma * (1 + (subida - 1) / 2))
+        << "on the menu, the pad " << tb::PADS[clara - manchas.begin()].imagem << " (" << *clara
+        << ") looks lit beside " << tb::PADS[escura - manchas.begin()].imagem << " (" << *escura
+        << "); the game's light makes a pad " << subida << " times as light";
+}
+
+// A pictured pad under a button would look like part of it.
+TEST(FundoDoMenu, PadsDesenhadosLongeDosBotoes) {
+    const std::vector<Mancha> manchas = padsNoMenu();
+    ASSERT_EQ(manchas.size(), 4u);
+    const tb::Botao sobreOFundo[] = {tb::NOVO_JOGO,
+                                     tb::REGRAS,
+                                     tb::SAIR,
+                                     tb::REINICIAR_RECORDE,
+                                     tb::DIFICULDADES[0].botao,
+                                     tb::DIFICULDADES[1].botao,
+                                     tb::DIFICULDADES[2].botao};
+    for (const tb::Botao& b : sobreOFundo) {
+        const Figura f = carrega(b.imagem);
+        ASSERT_TRUE(f.ok()) << b.imagem;
+        const int x0 = int(b.desenho.x), y0 = int(b.desenho.y), x1 = x0 + f.l - 1,
+                  y1 = y0 + f.h - 1;
+        for (size_t i = 0; i < 4; ++i) {
+            const Mancha& m = manchas[i];
+            EXPECT_TRUE(m.x1 < x0 || m.x0 > x1 || m.y1 < y0 || m.y0 > y1)
+                << "the menu pictures " << tb::PADS[i].imagem << " (" << m << ") under "
+                << b.imagem;
+        }
+    }
 }
 
 // ---- Areas of the backgrounds that other things are drawn over --------
