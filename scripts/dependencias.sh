@@ -6,7 +6,7 @@ pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev lib
 liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
-imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck"
+imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck stress-ng"
 fi
 faltam=""
 for p in $pacotes; do
