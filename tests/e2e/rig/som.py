@@ -54,11 +54,6 @@ def rms(samples, start=0, end=None):
     return math.sqrt(sum(s * s for s in part) / len(part))
 
 
-def rms_windows(samples, window):
-    """RMS of each consecutive `window`-sample block."""
-    return [rms(samples, i, i + window) for i in range(0, len(samples) - window + 1, window)]
-
-
 def tone_strength(samples, freq, start=0, end=None):
     """Share of the stretch's energy at `freq` Hz (Goertzel): about 1 for a
     pure sine at that frequency, near 0 when it does not sound."""
@@ -75,11 +70,6 @@ def tone_strength(samples, freq, start=0, end=None):
         s1, s2 = s + coeff * s1 - s2, s1
     power = s1 * s1 + s2 * s2 - coeff * s1 * s2
     return 2.0 * power / (n * n * mean_sq)
-
-
-def strongest(samples, freqs, start=0, end=None):
-    """The frequency in `freqs` that holds most of the stretch's energy."""
-    return max(freqs, key=lambda f: tone_strength(samples, f, start, end))
 
 
 def loud_parts(samples, start=0, end=None, threshold=300.0, window=441):
