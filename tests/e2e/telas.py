@@ -7,6 +7,7 @@ data files the game loads, so generated pictures can change without touching
 the tests.
 """
 
+import collections
 import time
 
 import rig
@@ -208,10 +209,11 @@ class Lights:
                          if shot.brightness(*p.probe, step=2) > self.threshold[c])
 
 
-def watch(r, lights, until, timeout, what):
+def watch(r, lights, until, timeout, what, moments=None):
     """Takes screenshots until until(seen) holds, `seen` being the lit-pad
-    set of each shot so far, in order; returns `seen`. Fails after
-    `timeout` seconds."""
+    set of each shot so far, in order; returns `seen`. With `moments`, the
+    time.monotonic() of each shot is added to it. Fails after `timeout`
+    seconds."""
     seen, deadline = [], time.monotonic() + timeout
     while not until(seen):
         if time.monotonic() >= deadline or not r.is_running():
@@ -219,33 +221,81 @@ def watch(r, lights, until, timeout, what):
                    % ("timed out after %.0f s" % timeout if r.is_running() else
                       "the program ended (status %s)" % r.program_proc.returncode,
                       what, flashes(seen)))
+        now = time.monotonic()
         seen.append(lights.lit(r.screenshot()))
+        if moments is not None:
+            moments.append(now)
     return seen
 
 
 def flashes(seen):
     """Collapses per-shot lit sets into flashes: a flash starts when a lit
     set appears after a dark shot or replaces a different lit set."""
+    return [lit for lit, _, _ in timed_flashes(seen, range(len(seen)))]
+
+
+def timed_flashes(seen, moments):
+    """The flashes of `seen` as (lit set, moment of the first shot that
+    showed it, moment of the first shot that no longer did, or None)."""
     out, prev = [], frozenset()
-    for lit in seen:
+    for lit, moment in zip(seen, moments):
+        if lit != prev and out and out[-1][2] is None:
+            out[-1][2] = moment
         if lit and lit != prev:
-            out.append(lit)
+            out.append([lit, moment, None])
         prev = lit
-    return out
+    return [tuple(f) for f in out]
 
 
-def tones(samples, start=0, threshold=300.0):
-    """The pad tone of each non-silent stretch from `start` on: a list of
-    (colour or None, stretch length in s, strength of that tone)."""
+# A sound heard: the pad whose tone it is (None when none is), its onset in
+# seconds from the recording's start, its length in seconds (gaps included)
+# and the share of that tone in it.
+Tone = collections.namedtuple("Tone", "cor onset length strength")
+
+
+def _pad_tone(samples, parts):
+    """(colour or None, strength) of the pad tone that holds most of `parts`."""
+    best = max(PAD_FREQS, key=lambda f: rig.strength(samples, f, parts))
+    strength = rig.strength(samples, best, parts)
+    cor = next(c for c, p in PADS.items() if p.freq == best)
+    return (cor if strength > 0.3 else None), strength
+
+
+def _two_tones(samples):
+    """Whether two parts clearly hold two different pads' tones (each long
+    enough to tell, and mostly one tone), and so are two sounds."""
+    def apart(a, b):
+        if min(a[1] - a[0], b[1] - b[0]) < 0.06 * rig.RATE:
+            return False
+        (ca, sa), (cb, sb) = _pad_tone(samples, [a]), _pad_tone(samples, [b])
+        return ca is not None and cb is not None and ca != cb and min(sa, sb) > 0.5
+    return apart
+
+
+def tones(samples, start=0, end=None):
+    """The sounds in samples[start:end], each as a Tone (see rig.sounds for
+    how a sound split by a dropout is put back together)."""
     out = []
-    for a, b in rig.segments(samples[start:], threshold):
-        best = rig.strongest(samples, PAD_FREQS, start + a, start + b)
-        strength = rig.tone_strength(samples, best, start + a, start + b)
-        cor = next(c for c, p in PADS.items() if p.freq == best) if strength > 0.3 else None
-        out.append((cor, (b - a) / rig.RATE, strength))
+    for s in rig.sounds(samples, start, end, apart=_two_tones(samples)):
+        cor, strength = _pad_tone(samples, s.parts)
+        out.append(Tone(cor, round(s.onset, 3), round(s.length, 3), round(strength, 3)))
     return out
 
 
+def countdown_ticks(samples, start):
+    """The sounds from sample `start` on up to the first pad tone, and that
+    tone (None when none is heard yet): the countdown's ticks and the first
+    playback's first tone, when `start` is shortly before the countdown."""
+    heard = tones(samples, start)
+    first = next((i for i, t in enumerate(heard) if t.cor is not None), None)
+    return (heard, None) if first is None else (heard[:first], heard[first])
+
+
+def describe(heard):
+    """Tones as short text: pad name (or ?), onset, length, strength."""
+    return ", ".join("%s at %.2f s for %.2f s (%.2f)"
+                     % (PADS[t.cor].nome if t.cor is not None else "?", t.onset, t.length,
+                        t.strength) for t in heard)
 
 
 def _numero(onde):

@@ -18,25 +18,30 @@ class Menu(unittest.TestCase):
 
     def music(self, r, since, what, until=None):
         """The menu music is heard from its first sample, at about the file's
-        level, between recording sample `since` and `until` (3 s on)."""
-        until = until or since + 3 * rig.RATE
+        level, between recording sample `since` and `until` (5 s on: the
+        game may be slow to come back on a busy machine)."""
+        until = until or since + 5 * rig.RATE
         r.wait_audio(until + 2 * rig.RATE)
         rec, music = r.audio(), self.music_file
         at, corr = rig.locate(rec, music, since, until + rig.RATE)
         self.assertIsNotNone(at, what)
         self.assertGreater(corr, 0.99, "%s: the music's beginning is not heard (correlation "
-                           "%.4f)" % (what, corr))
+                           "%.4f at %.2f s)" % (what, corr, at / rig.RATE))
         n = min(len(music), 2 * rig.RATE)
         ratio = rig.rms(rec, at, at + n) / rig.rms(music, 0, n)
         self.assertTrue(0.25 <= ratio <= 1.5, "%s: music level %.2f of the file's" % (what, ratio))
 
-    def loading(self, r):
-        """Watches the loading picture until the board shows; returns the
-        rightmost bar pixel seen in each shot."""
+    def loading_screen(self, r):
+        """What loading() compares with, made before the game starts: on a
+        busy machine ImageMagick takes longer than the animation lasts."""
         ref = telas.reference(r, [(ARQUIVOS["loading"], 0, 0)])
         ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
+        return ref, ball, telas.Screen("the loading picture", ref, LOADING_PATCHES)
+
+    def loading(self, r, ref, ball, screen):
+        """Watches the loading picture until the board shows; returns the
+        rightmost bar pixel seen in each shot."""
         row = telas.BOLA["y"] + ball.height // 2
-        screen = telas.Screen("the loading picture", ref, LOADING_PATCHES)
         r.wait_for(screen, 30, "the loading picture")
         ends, deadline = [], time.monotonic() + 60
         while True:
@@ -52,12 +57,13 @@ class Menu(unittest.TestCase):
                    if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
             ends.append(max(bar) if bar else 0)
 
-    def countdown(self, r):
-        """Watches the countdown; returns the distinct digit shapes seen in
-        order and the recording's length when the first one showed."""
+    def countdown(self, r, board):
+        """Watches the countdown until `board` (the plain board's Screen)
+        shows; returns the distinct digit shapes seen in order and the
+        recording's length when the first one showed."""
         shapes, first = [], None
         r.wait_for(lambda s: telas.countdown_pixels(s)[0] > 20, 30, "the countdown")
-        board, deadline = telas.tabuleiro(r), time.monotonic() + 60
+        deadline = time.monotonic() + 60
         plain = 0  # plain boards in a row: the game redraws the board
         # between two digits, so one alone does not end the countdown
         while time.monotonic() < deadline:
@@ -88,6 +94,7 @@ class Menu(unittest.TestCase):
             rules = telas.regras(r)
             r.wait_for(rules, 30, "the rules")
             r.click(250, 300)
+            time.sleep(0.5)  # the game answers a click within a frame
             self.assertTrue(rules(r.screenshot()), "a click on the rules left them")
             back = r.audio_mark()  # before the click: the game answers at once
             r.click(*telas.inside(telas.VOLTAR), button=2)
@@ -114,17 +121,20 @@ class Menu(unittest.TestCase):
             self.assertEqual(r.record(), "0")
 
             # New game: difficulty, loading, countdown, the first playback;
-            # the back button while the game waits for a press.
+            # the back button while the game waits for a press. What the
+            # screens are compared with is made first: the timed screens do
+            # not wait for the rig.
+            loading = self.loading_screen(r)
+            board, lights = telas.tabuleiro(r), telas.Lights(r)
             r.click(*telas.inside(telas.NOVO_JOGO))
             r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
             r.click(*telas.inside(telas.FACIL))
-            ends = self.loading(r)
+            ends = self.loading(r, *loading)
             self.assertGreaterEqual(len(set(ends)), 3, "the loading bar: %s" % ends)
             self.assertEqual(ends, sorted(ends), "the loading bar shrank: %s" % ends)
             self.assertGreater(ends[-1] - ends[0], 150, "the loading bar hardly grew: %s" % ends)
-            shapes, ticks_from = self.countdown(r)
+            shapes, ticks_from = self.countdown(r, board)
             self.assertEqual(len(shapes), 5, "countdown digits seen: %d" % len(shapes))
-            lights = telas.Lights(r)
             first = []
 
             def until(seen):
@@ -134,8 +144,21 @@ class Menu(unittest.TestCase):
 
             seen = telas.watch(r, lights, until, 30, "the first playback")
             self.assertEqual(len(telas.flashes(seen)), 1, "round 1 lit %s" % telas.flashes(seen))
-            ticks = rig.segments(r.audio()[ticks_from - rig.RATE // 2:first[0] - rig.RATE // 2])
-            self.assertEqual(len(ticks), 5, "countdown ticks heard: %d" % len(ticks))
+            # The ticks: every sound from half a second before the first
+            # digit showed up to the first pad tone, which is heard with
+            # the first light (the recording keeps up with the clock
+            # within milliseconds).
+            r.wait_audio(first[0] + rig.RATE // 2)
+            ticks, tone = telas.countdown_ticks(r.audio(), ticks_from - rig.RATE // 2)
+            self.assertIsNotNone(tone, "no pad tone heard with the first light")
+            self.assertEqual(tone.cor, next(iter(telas.flashes(seen)[0])),
+                             "the first tone: %s" % telas.describe([tone]))
+            self.assertEqual(len(ticks), 5, "countdown ticks heard: %d (%s)"
+                             % (len(ticks), telas.describe(ticks)))
+            # 1.2 s apart; more when a busy machine makes the game late.
+            gaps = [b.onset - a.onset for a, b in zip(ticks, ticks[1:])]
+            self.assertTrue(all(1.1 < g < 2.0 for g in gaps),
+                            "countdown ticks %s s apart" % ["%.2f" % g for g in gaps])
             self.assertEqual(r.record(), "0")
 
             back = r.audio_mark()

@@ -47,10 +47,10 @@ class Reproducao(unittest.TestCase):
                                  "lit pads, one flash per colour")
                 r.wait_audio(r.audio_mark() + rig.RATE // 4)
                 heard = telas.tones(r.audio(), mark)
-                self.assertEqual([c for c, _, _ in heard], cores,
-                                 "tones heard (colour, seconds, strength): %s" % heard)
-                for cor, length, _ in heard:
-                    self.assertLess(length, 0.5, "a tone lasts %.2f s" % length)
+                self.assertEqual([t.cor for t in heard], cores,
+                                 "tones heard: %s" % telas.describe(heard))
+                for t in heard:
+                    self.assertLess(t.length, 0.5, "a tone lasts %.2f s" % t.length)
 
     def test_back_button_stops_playback(self):
         cores = [1, 1, 1, 1]

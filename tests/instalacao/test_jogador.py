@@ -62,11 +62,13 @@ class Jogador(unittest.TestCase):
     def marca_um_ponto(self, r, recorde):
         """Starts an easy game, presses the first colour shown, and waits for
         `recorde` (the record file's path) to hold 1; then back to the menu."""
+        # What the board is compared with is made first: the countdown and
+        # the playback do not wait for the rig.
+        luzes, tabuleiro = telas.Lights(r), telas.tabuleiro(r)
         r.click(*telas.inside(telas.NOVO_JOGO))
         r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
         r.click(*telas.inside(telas.FACIL))
-        luzes = telas.Lights(r)
-        r.wait_for(telas.tabuleiro(r), 60, "the board")
+        r.wait_for(tabuleiro, 60, "the board")
         vistos = telas.watch(r, luzes, lambda v: len(telas.flashes(v)) == 1 and not v[-1], 60,
                              "the first round's playback")
         cor = next(iter(telas.flashes(vistos)[0]))

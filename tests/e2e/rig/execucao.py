@@ -154,6 +154,9 @@ class Rig:
         except Exception:
             pass
         finally:
+            # Our X connection first: Xlib ends the process when its server goes.
+            if self.tela is not None:
+                self.tela.fecha()
             if hasattr(self, "processos"):
                 self.processos.end_all()
             if self.failed:

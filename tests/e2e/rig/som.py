@@ -54,11 +54,6 @@ def rms(samples, start=0, end=None):
     return math.sqrt(sum(s * s for s in part) / len(part))
 
 
-def rms_windows(samples, window):
-    """RMS of each consecutive `window`-sample block."""
-    return [rms(samples, i, i + window) for i in range(0, len(samples) - window + 1, window)]
-
-
 def tone_strength(samples, freq, start=0, end=None):
     """Share of the stretch's energy at `freq` Hz (Goertzel): about 1 for a
     pure sine at that frequency, near 0 when it does not sound."""
@@ -77,30 +72,86 @@ def tone_strength(samples, freq, start=0, end=None):
     return 2.0 * power / (n * n * mean_sq)
 
 
-def strongest(samples, freqs, start=0, end=None):
-    """The frequency in `freqs` that holds most of the stretch's energy."""
-    return max(freqs, key=lambda f: tone_strength(samples, f, start, end))
+def loud_parts(samples, start=0, end=None, threshold=300.0, window=441):
+    """Where samples[start:end] sounds, as (start, end) indices into
+    `samples`: runs of `window`-sample blocks whose RMS exceeds `threshold`."""
+    end = len(samples) if end is None else min(end, len(samples))
+    parts, begun, i = [], None, start
+    for i in range(start, end - window + 1, window):
+        if rms(samples, i, i + window) > threshold:
+            if begun is None:
+                begun = i
+        elif begun is not None:
+            parts.append((begun, i))
+            begun = None
+    if begun is not None:
+        parts.append((begun, i + window))
+    return parts
 
 
-def segments(samples, threshold=300.0, window=441, min_gap=0.08, min_length=0.03):
-    """Non-silent stretches as (start, end) sample indices: blocks of
-    `window` samples whose RMS exceeds `threshold`, merged across gaps shorter
-    than `min_gap` seconds, dropping stretches shorter than `min_length` s."""
-    loud = [r > threshold for r in rms_windows(samples, window)]
-    spans, start = [], None
-    for i, on in enumerate(loud + [False]):
-        if on and start is None:
-            start = i
-        elif not on and start is not None:
-            spans.append([start * window, i * window])
-            start = None
-    merged = []
-    for span in spans:
-        if merged and span[0] - merged[-1][1] < min_gap * RATE:
-            merged[-1][1] = span[1]
+def strength(samples, freq, parts):
+    """Share of the energy of `parts` ((start, end) pairs) at `freq` Hz, each
+    part measured alone and weighted by its energy. Measured across a
+    dropout (see sounds()), the part played late would be out of phase with
+    the part before it, and the two would cancel in one measure."""
+    total = weighted = 0.0
+    for a, b in parts:
+        energy = sum(s * s for s in samples[a:b])
+        total += energy
+        weighted += energy * tone_strength(samples, freq, a, b)
+    return weighted / total if total else 0.0
+
+
+# Parts closer than this many seconds are parts of one sound (see sounds()).
+JOIN = 0.15
+
+
+class Sound:
+    """One sound heard: its loud parts, as (start, end) sample indices."""
+
+    def __init__(self, parts):
+        self.parts = list(parts)
+
+    @property
+    def onset(self):
+        """Seconds from the recording's start to its first part."""
+        return self.parts[0][0] / RATE
+
+    @property
+    def length(self):
+        """Seconds from its first sample to its last, gaps included."""
+        return (self.parts[-1][1] - self.parts[0][0]) / RATE
+
+    @property
+    def sounding(self):
+        """Seconds it was heard, gaps left out."""
+        return sum(b - a for a, b in self.parts) / RATE
+
+
+def sounds(samples, start=0, end=None, join=JOIN, apart=None, threshold=300.0, min_length=0.02):
+    """The sounds in samples[start:end], in order, as Sound objects.
+
+    A sound may reach the recording in parts. When the game's sound thread
+    waits for a CPU longer than the few tens of milliseconds of sound that
+    the server holds for it, the server plays silence (an underrun, which it
+    logs) and the rest of the sound follows once the thread catches up:
+    later, none of it lost. Beside two busy processes such a gap lasts tens
+    of milliseconds, while two sounds of the game are never closer than
+    0.3 s (a 0.28 s tone every 0.6 s at the fastest pace; countdown ticks
+    1.2 s apart). So parts less than `join` s apart are one sound, unless
+    apart(part, next_part) tells two sounds: a dropout adds no sound, and
+    two sounds are not taken for one, so a wrong count still shows. Sounds
+    heard for less than `min_length` s in all are dropped."""
+    joined = []
+    for part in loud_parts(samples, start, end, threshold):
+        last = joined[-1] if joined else None
+        if (last and part[0] - last[-1][1] < join * RATE
+                and not (apart and apart(last[-1], part))):
+            last.append(part)
         else:
-            merged.append(span)
-    return [(a, b) for a, b in merged if b - a >= min_length * RATE]
+            joined.append([part])
+    found = [Sound(parts) for parts in joined]
+    return [s for s in found if s.sounding >= min_length]
 
 
 def correlation(a, b):
@@ -120,8 +171,13 @@ def locate(recording, sound, start, end, seconds=1.0, block=220):
     over the loudest 50 ms of that beginning. Returns (index in recording,
     sample correlation). The game plays the file unchanged but for its gain,
     so where it plays from its first sample the correlation is about 1
-    (0.999 and up, a little less when the sound server's buffer ran dry);
-    matched elsewhere in a tune, below 0.95."""
+    (0.999 and up); matched elsewhere in a tune, below 0.95.
+
+    A dropout (see sounds()) spoils the match of the part of the beginning
+    it falls in, and plays what follows it later: so up to three loud pieces
+    of the beginning are tried in turn, each found by its own 0.2 s envelope
+    within a second of the whole beginning's match, and the best match is
+    returned."""
     length = int(seconds * RATE) // block * block
     ref_env = [rms(sound, i, i + block) for i in range(0, length, block)]
     rec_env = [rms(recording, i, i + block) for i in range(start, end, block)]
@@ -129,14 +185,32 @@ def locate(recording, sound, start, end, seconds=1.0, block=220):
         return None, 0.0
     best = max(range(len(rec_env) - len(ref_env) + 1),
                key=lambda lag: correlation(ref_env, rec_env[lag:lag + len(ref_env)]))
-    coarse = start + best * block
-    # The loudest 50 ms of the beginning, matched to the sample.
-    win = RATE // 20
-    loud = max(range(0, length - win + 1, block), key=lambda i: rms(sound, i, i + win))
-    piece = sound[loud:loud + win]
-    candidates = [c for c in range(coarse - 2 * block, coarse + 2 * block + 1)
-                  if c >= 0 and c + loud + win <= len(recording)]
-    if not candidates:
-        return None, 0.0
-    fine = max(candidates, key=lambda c: correlation(piece, recording[c + loud:c + loud + win]))
-    return fine, correlation(piece, recording[fine + loud:fine + loud + win])
+    win, span = RATE // 20, RATE // 5 // block
+    by_loudness = sorted(range(0, length - win + 1, block), key=lambda i: -rms(sound, i, i + win))
+    pieces = []
+    for i in by_loudness:
+        if len(pieces) < 3 and all(abs(i - j) >= win for j in pieces):
+            pieces.append(i)
+    found = (None, 0.0)
+    for loud in pieces:
+        # Blocks of the recording are counted from `start`; the piece's own
+        # envelope, where the whole beginning's match puts it, give or take
+        # a second.
+        env = [rms(sound, i, i + block) for i in range(loud, loud + span * block, block)]
+        at = best + loud // block
+        lags = [k for k in range(at - RATE // block, at + RATE // block + 1)
+                if 0 <= k and k + span <= len(rec_env)]
+        if not lags:
+            continue
+        lag = max(lags, key=lambda k: correlation(env, rec_env[k:k + span]))
+        coarse = start + lag * block - loud
+        candidates = [c for c in range(coarse - 2 * block, coarse + 2 * block + 1)
+                      if c + loud >= 0 and c + loud + win <= len(recording)]
+        fine = max(candidates, key=lambda c: correlation(sound[loud:loud + win],
+                                                         recording[c + loud:c + loud + win]))
+        corr = correlation(sound[loud:loud + win], recording[fine + loud:fine + loud + win])
+        if corr > found[1]:
+            found = (fine, corr)
+        if corr > 0.99:
+            break
+    return found
