@@ -66,7 +66,7 @@ source-package: deps-package
 	sh scripts/pacote.sh fonte $(BUILD)
 
 # dpkg-buildpackage -us -uc -b in the unpacked source package; the .deb,
-# the debug symbols' .ddeb, .buildinfo and .changes land in $(BUILD).
+# its debug symbols' -dbgsym .deb, .buildinfo and .changes land in $(BUILD).
 package: deps-package
 	sh scripts/pacote.sh binario $(BUILD)
 

@@ -90,22 +90,22 @@ base() {
     echo "$tarball"
 }
 
-# abre TARBALL: a fresh chroot from it (its path), /proc and /dev/shm mounted.
+# abre TARBALL: a fresh chroot from it, /proc and /dev/shm mounted; its
+# path in $raiz (not printed: a subshell would lose the list of what to undo).
 abre() {
-    local raiz
     raiz=$(mktemp -d "$saida/raiz.XXXXXX")
     raizes+=("$raiz")
     tar -C "$raiz" -xf "$1"
     cp /etc/resolv.conf "$raiz/etc/resolv.conf"
     mount -t proc proc "$raiz/proc"
     mount -t tmpfs -o mode=1777 tmpfs "$raiz/dev/shm"
-    echo "$raiz"
 }
 
 # fecha ROOT: unmounts what abre mounted and removes the chroot; a chroot
 # with anything still mounted in it is left alone, never removed.
 fecha() {
     local raiz=$1 ponto
+    [ -d "$raiz" ] || return 0
     for ponto in "$raiz/dev/shm" "$raiz/proc"; do
         if mountpoint -q "$ponto"; then
             umount "$ponto" || umount -l "$ponto" || true
@@ -130,9 +130,10 @@ apt_dentro() {
 }
 
 # ---- 1. Build from the .dsc with the Build-Depends alone -------------------
-rm -f "$saida"/*.deb "$saida"/*.ddeb "$saida"/*.changes "$saida"/*.buildinfo "$saida"/*.txt \
+rm -f "$saida"/*.deb "$saida"/*.changes "$saida"/*.buildinfo "$saida"/*.txt \
     "$saida"/*.log "$saida"/*.err "$saida"/*.png
-construcao=$(abre "$(base buildd "")")
+abre "$(base buildd passwd)"
+construcao=$raiz
 passo "installing the Build-Depends"
 mkdir -p "$construcao/construcao"
 cp "$dsc" "$fonte"/cromavel_*.tar.* "$construcao/construcao/"
@@ -148,7 +149,7 @@ dentro "$construcao" runuser -u construtor -- sh -c \
     tail -n 60 "$saida/construcao.log" >&2
     exit 1
 }
-cp "$construcao"/construcao/*.deb "$construcao"/construcao/*.ddeb \
+cp "$construcao"/construcao/*.deb \
     "$construcao"/construcao/*.changes "$construcao"/construcao/*.buildinfo "$saida/"
 
 passo "lintian"
@@ -161,7 +162,8 @@ fecha "$construcao"
 raizes=()
 
 # ---- 2. Install with apt, play from /, purge -------------------------------
-jogo=$(abre "$(base apt "xvfb,x11-utils")")
+abre "$(base apt passwd,xvfb,x11-utils)"
+jogo=$raiz
 deb=$(cd "$saida" && ls cromavel_*.deb)
 cp "$saida/$deb" "$jogo/tmp/"
 apt_dentro "$jogo" update >/dev/null

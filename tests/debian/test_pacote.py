@@ -61,7 +61,7 @@ class Pacote(unittest.TestCase):
         esperados = {"cromavel_%s.orig.tar.xz" % ARGS.versao, "cromavel_%s.debian.tar.xz" % v,
                      "cromavel_%s.dsc" % v, "cromavel_%s_source.changes" % v,
                      "cromavel_%s_source.buildinfo" % v, "cromavel_%s_%s.deb" % (v, a),
-                     "cromavel-dbgsym_%s_%s.ddeb" % (v, a), "cromavel_%s_%s.changes" % (v, a),
+                     "cromavel-dbgsym_%s_%s.deb" % (v, a), "cromavel_%s_%s.changes" % (v, a),
                      "cromavel_%s_%s.buildinfo" % (v, a)}
         self.assertEqual({n for n in os.listdir(self.pasta) if not n.startswith(".")}, esperados)
 

@@ -1,4 +1,4 @@
-"""Two builds of the same tree give the same .deb and debug-symbol .ddeb,
+"""Two builds of the same tree give the same .deb and debug-symbol -dbgsym .deb,
 byte for byte: the second in another, longer folder, with another umask,
 time zone and locale, without the build's tests and at another parallel
 level, against the first (the ctest fixture's, in --pacote). Where they
@@ -45,7 +45,7 @@ class Reproduzivel(unittest.TestCase):
                                   os.path.join(ARGS.fonte, "scripts", "pacote.sh"), outra],
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             self.assertEqual(res.returncode, 0, res.stdout.decode()[-4000:])
-            pacotes = sorted(n for n in os.listdir(ARGS.pacote) if n.endswith((".deb", ".ddeb")))
+            pacotes = sorted(n for n in os.listdir(ARGS.pacote) if n.endswith(".deb"))
             self.assertEqual(len(pacotes), 2, pacotes)
             for nome in pacotes:
                 with self.subTest(nome):
