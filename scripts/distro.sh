@@ -32,7 +32,7 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 if [ -z "${CROMAVEL_DISTRO_NS:-}" ]; then
-    CROMAVEL_DISTRO_NS=1 exec unshare --mount --propagation private -- "$0" "$@"
+    CROMAVEL_DISTRO_NS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
 fi
 
 distro=$1

@@ -705,5 +705,9 @@ int main(int argc, char** argv) {
     salva(sons::musica(), pasta, tb::arquivo::MUSICA);
 
     liga(FONTE_DO_JOGO, pasta / tb::arquivo::FONTE);
+    // Older builds copied the font's licence beside it; fonts-liberation's
+    // own copyright file covers the link.
+    std::error_code semLicenca;
+    fs::remove(pasta / "fonts/LICENSE", semLicenca);
     return falhas ? 1 : 0;
 }

@@ -552,8 +552,8 @@ INSTANTIATE_TEST_SUITE_P(Sons, Tom, ::testing::ValuesIn(casosComTom()),
 
 // ---- The record survives regeneration ---------------------------------
 
-// Over a folder an older build left, with a copy of the font in place of
-// the link.
+// Over a folder an older build left, with copies of the font and its
+// licence in place of the link.
 TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     char modelo[] = "/tmp/cromavel-dados-XXXXXX";
     ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
@@ -564,6 +564,7 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     const std::string conteudo = "37\n";
     std::ofstream(recorde) << conteudo;
     std::ofstream(pasta / tb::arquivo::FONTE) << "a copy of the font";
+    std::ofstream(pasta / "fonts/LICENSE") << "a copy of its licence";
 
     const std::string comando = std::string("\"") + GERADOR + "\" \"" + pasta.string() + "\"";
     EXPECT_EQ(std::system(comando.c_str()), 0)
@@ -577,6 +578,7 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     std::error_code e;
     EXPECT_EQ(fs::read_symlink(pasta / tb::arquivo::FONTE, e), fs::path(FONTE_DO_JOGO))
         << "the old copy of the font is still there";
+    EXPECT_FALSE(fs::exists(pasta / "fonts/LICENSE", e)) << "the old licence is still there";
     fs::remove_all(pasta);
 }
 
