@@ -12,6 +12,9 @@
 #
 #   distro.sh RELEASE FONTE SAIDA
 #
+# DEB_BUILD_PROFILES (e.g. nocheck) is the build's: it chooses the
+# Build-Depends installed, and nocheck also skips the build's tests.
+#
 # FONTE holds the source package (make source-package); SAIDA receives the
 # build's files and logs, lintian.txt, jogo.err (the game's stderr),
 # menu.png (the window when the checker was satisfied), and antes.txt and
@@ -48,13 +51,16 @@ espelho=$(sed -n 's,^URIs:[[:space:]]*\(\S*/debian\)/*$,\1,p' /etc/apt/sources.l
     2>/dev/null | head -n1)
 espelho=${espelho:-http://deb.debian.org/debian}
 
-passo() { printf '\n== %s: %s\n' "$distro" "$*" >&2; }
+passo() { printf '\n== %s, %d s: %s\n' "$distro" "$SECONDS" "$*" >&2; }
 
 # ---- Undoing what was done, whatever happens -----------------------------
 raizes=()
 processos=()
+base_apt=""
 desfaz() {
     local pid raiz
+    # A base chroot being made finishes: it is the cache's, not this run's.
+    [ -z "$base_apt" ] || wait "$base_apt" 2>/dev/null || true
     for pid in "${processos[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
@@ -99,6 +105,9 @@ abre() {
     cp /etc/resolv.conf "$raiz/etc/resolv.conf"
     mount -t proc proc "$raiz/proc"
     mount -t tmpfs -o mode=1777 tmpfs "$raiz/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$raiz/dev/pts"
+    # A chroot lives for minutes: dpkg need not wait for the disk.
+    echo force-unsafe-io >"$raiz/etc/dpkg/dpkg.cfg.d/cromavel-unsafe-io"
 }
 
 # fecha ROOT: unmounts what abre mounted and removes the chroot; a chroot
@@ -106,7 +115,7 @@ abre() {
 fecha() {
     local raiz=$1 ponto
     [ -d "$raiz" ] || return 0
-    for ponto in "$raiz/dev/shm" "$raiz/proc"; do
+    for ponto in "$raiz/dev/pts" "$raiz/dev/shm" "$raiz/proc"; do
         if mountpoint -q "$ponto"; then
             umount "$ponto" || umount -l "$ponto" || true
         fi
@@ -125,26 +134,34 @@ dentro() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 
+# Without Recommends, as Debian's builders install Build-Depends: what the
+# package declares must be enough.
 apt_dentro() {
-    dentro "$1" apt-get -q -y -o APT::Sandbox::User=root "${@:2}"
+    dentro "$1" apt-get -q -y --no-install-recommends -o APT::Sandbox::User=root "${@:2}"
 }
 
 # ---- 1. Build from the .dsc with the Build-Depends alone -------------------
+# The player's base chroot is made meanwhile (mostly downloads).
+base apt passwd,xvfb,x11-utils >/dev/null 2>"$saida/base-apt.log" &
+base_apt=$!
 rm -f "$saida"/*.deb "$saida"/*.changes "$saida"/*.buildinfo "$saida"/*.txt \
-    "$saida"/*.log "$saida"/*.err "$saida"/*.png
+    "$saida"/construcao.log "$saida"/*.err "$saida"/*.png
 abre "$(base buildd passwd)"
 construcao=$raiz
 passo "installing the Build-Depends"
 mkdir -p "$construcao/construcao"
 cp "$dsc" "$fonte"/cromavel_*.tar.* "$construcao/construcao/"
 apt_dentro "$construcao" update >/dev/null
-apt_dentro "$construcao" build-dep "/construcao/$(basename "$dsc")" >"$saida/build-dep.log"
+perfis=${DEB_BUILD_PROFILES:-}
+apt_dentro "$construcao" build-dep ${perfis:+-P "${perfis// /,}"} "/construcao/$(basename "$dsc")" \
+    >"$saida/build-dep.log"
 dentro "$construcao" useradd --create-home construtor
 dentro "$construcao" chown -R construtor: /construcao
 passo "building the package"
 dentro "$construcao" runuser -u construtor -- sh -c \
     "cd /construcao && dpkg-source -x $(basename "$dsc") cromavel && cd cromavel &&
-     DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -us -uc -b" \
+     DEB_BUILD_PROFILES='$perfis' DEB_BUILD_OPTIONS='parallel=$(nproc) $perfis' \
+     dpkg-buildpackage -us -uc -b" \
     >"$saida/construcao.log" 2>&1 || {
     tail -n 60 "$saida/construcao.log" >&2
     exit 1
@@ -155,6 +172,7 @@ cp "$construcao"/construcao/*.deb \
 passo "lintian"
 apt_dentro "$construcao" install --no-install-recommends lintian >/dev/null
 # Its verdict is the test's to judge: the output is kept whatever it says.
+# (The package's files are checked; none of lintian is there during the build.)
 dentro "$construcao" runuser -u construtor -- sh -c \
     "cd /construcao && lintian --display-info --pedantic --show-overrides \
         $(basename "$dsc") cromavel_*.changes" >"$saida/lintian.txt" 2>&1 || true
@@ -162,6 +180,10 @@ fecha "$construcao"
 raizes=()
 
 # ---- 2. Install with apt, play from /, purge -------------------------------
+wait "$base_apt" || {
+    cat "$saida/base-apt.log" >&2
+    exit 1
+}
 abre "$(base apt passwd,xvfb,x11-utils)"
 jogo=$raiz
 deb=$(cd "$saida" && ls cromavel_*.deb)

@@ -15,9 +15,14 @@ import unittest
 AQUI = os.path.dirname(os.path.abspath(__file__))
 ARGS = None
 AUSENTES = "arquivos de dados ausentes"  # the game's missing-data warning
-# The player's own folder, made by the launcher: links to the data and the
-# record. It stays after a purge, as the player's records do.
+# What the player's session leaves in their home, which stays after a
+# purge: the launcher's folder (links to the data, and the record), Mesa's
+# shader cache and PulseAudio's client folder, with their parents.
 DO_JOGADOR = "/home/jogador/.local/share/cromavel"
+DA_SESSAO = ("/home/jogador/.local/share/cromavel/", "/home/jogador/.cache/mesa_shader_cache/",
+             "/home/jogador/.config/pulse/")
+PAIS = {"/home/jogador/.local", "/home/jogador/.local/share", "/home/jogador/.cache",
+        "/home/jogador/.config"}
 
 
 def le(caminho):
@@ -36,7 +41,8 @@ class Distro(unittest.TestCase):
         confere = "%s %s" % (sys.executable, os.path.join(AQUI, "confere_menu.py"))
         res = subprocess.run(["bash", os.path.join(ARGS.fonte, "scripts", "distro.sh"),
                               ARGS.distro, fonte, cls.saida],
-                             env=dict(os.environ, CROMAVEL_CONFERE_MENU=confere))
+                             env=dict(os.environ, CROMAVEL_CONFERE_MENU=confere,
+                                      DEB_BUILD_PROFILES=ARGS.perfis))
         cls.status = res.returncode
 
     def setUp(self):
@@ -59,7 +65,7 @@ class Distro(unittest.TestCase):
         depois = set(le(os.path.join(self.saida, "depois.txt")).splitlines())
         caminho = lambda linha: linha.split(" ")[1]  # noqa: E731
         sobra = sorted(l for l in depois - antes
-                       if not (caminho(l) + "/").startswith(DO_JOGADOR + "/"))
+                       if not (caminho(l) + "/").startswith(DA_SESSAO) and caminho(l) not in PAIS)
         self.assertEqual(sobra, [], "left after the purge")
         self.assertEqual(sorted(antes - depois), [], "gone after the purge")
         # The player's folder is there: the game did start as that player.
@@ -71,6 +77,7 @@ if __name__ == "__main__":
     parser.add_argument("--construcao", required=True, help="the build folder")
     parser.add_argument("--fonte", required=True, help="the source tree")
     parser.add_argument("--distro", required=True, help="the release: bookworm, trixie")
+    parser.add_argument("--perfis", default="", help="build profiles, e.g. nocheck")
     ARGS, resto = parser.parse_known_args()
     ARGS.construcao = os.path.abspath(ARGS.construcao)
     unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)

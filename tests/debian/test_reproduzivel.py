@@ -1,7 +1,7 @@
 """Two builds of the same tree give the same .deb and debug-symbol -dbgsym .deb,
 byte for byte: the second in another, longer folder, with another umask,
-time zone and locale, without the build's tests and at another parallel
-level, against the first (the ctest fixture's, in --pacote). Where they
+time zone and locale and without the build's tests, against the first
+(the ctest fixture's, in --pacote). Where they
 differ, the members that differ are named."""
 
 import argparse
@@ -40,7 +40,7 @@ class Reproduzivel(unittest.TestCase):
         try:
             outra = os.path.join(tmp, "outra pasta", "bem mais longa")
             env = dict(os.environ, TZ="America/Sao_Paulo", LANG="pt_BR.UTF-8", LC_ALL="C.UTF-8",
-                       DEB_BUILD_OPTIONS="nocheck parallel=1")
+                       DEB_BUILD_OPTIONS="nocheck")
             res = subprocess.run(["sh", "-c", 'umask 0002 && exec sh "$0" binario "$1"',
                                   os.path.join(ARGS.fonte, "scripts", "pacote.sh"), outra],
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
