@@ -23,8 +23,9 @@
 # DATA_DIR PNG, it exits 0 once the window at X Y W H on the screen shows
 # the menu drawn from DATA_DIR's pictures, after saving the window to PNG.
 #
-# The base chroots are cached as tarballs, one per release and variant, in
-# CROMAVEL_CACHE (default ~/.cache/cromavel), and made afresh after a week.
+# The base chroots are cached as tarballs, one per release, variant and
+# list of packages, in CROMAVEL_CACHE (default ~/.cache/cromavel), and made
+# afresh after a week.
 # Every mount and process is undone on exit, failed steps included; the
 # whole run also lives in a mount namespace of its own, so nothing it
 # mounts can outlive it.
@@ -80,7 +81,8 @@ trap 'exit 130' INT TERM HUP
 # base VARIANT PACKAGES: the cached tarball's path, made when missing or old.
 base() {
     local variante=$1 inclui=$2
-    local tarball=$cache/$distro-$variante.tar
+    # Named by all it holds: another list of packages is another tarball.
+    local tarball=$cache/$distro-$variante${inclui:+-${inclui//,/+}}.tar
     mkdir -p "$cache"
     (
         flock 9
