@@ -16,13 +16,13 @@ AQUI = os.path.dirname(os.path.abspath(__file__))
 ARGS = None
 AUSENTES = "arquivos de dados ausentes"  # the game's missing-data warning
 # What the player's session leaves in their home, which stays after a
-# purge: the launcher's folder (links to the data, and the record), Mesa's
-# shader cache and PulseAudio's client folder, with their parents.
+# purge: the launcher's folder (links to the data, and the record), the
+# libraries' caches (Mesa's shaders, under names that change between
+# releases) and PulseAudio's client folder, with their parents.
 DO_JOGADOR = "/home/jogador/.local/share/cromavel"
-DA_SESSAO = ("/home/jogador/.local/share/cromavel/", "/home/jogador/.cache/mesa_shader_cache/",
+DA_SESSAO = ("/home/jogador/.local/share/cromavel/", "/home/jogador/.cache/",
              "/home/jogador/.config/pulse/")
-PAIS = {"/home/jogador/.local", "/home/jogador/.local/share", "/home/jogador/.cache",
-        "/home/jogador/.config"}
+PAIS = {"/home/jogador/.local", "/home/jogador/.local/share", "/home/jogador/.config"}
 
 
 def le(caminho):

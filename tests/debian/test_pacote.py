@@ -22,9 +22,11 @@ import instalacao  # noqa: E402
 
 ARGS = None
 FONTE_LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"
-# Files debhelper writes in place of the CMake install's own.
-DOCUMENTOS = {"./usr/share/doc/cromavel/copyright", "./usr/share/doc/cromavel/changelog.gz",
-              "./usr/share/doc/cromavel/changelog.Debian.gz"}
+# Files debhelper writes: the documents, in place of the CMake install's
+# own, and lintian's overrides.
+DO_DEBHELPER = {"./usr/share/doc/cromavel/copyright", "./usr/share/doc/cromavel/changelog.gz",
+                "./usr/share/doc/cromavel/changelog.Debian.gz",
+                "./usr/share/lintian/overrides/cromavel"}
 
 
 def executa(argv, **kw):
@@ -113,7 +115,7 @@ class Pacote(unittest.TestCase):
             esperado = {"." + p for p in inst.manifesto}
         finally:
             inst.remove()
-        esperado = {p for p in esperado if not p.startswith("./usr/share/doc/")} | DOCUMENTOS
+        esperado = {p for p in esperado if not p.startswith("./usr/share/doc/")} | DO_DEBHELPER
         linhas = executa(["dpkg-deb", "-c", self.deb]).splitlines()
         arquivos = {l.split()[5] for l in linhas if not l.startswith("d")}
         self.assertEqual(arquivos, esperado)
@@ -162,12 +164,13 @@ class Pacote(unittest.TestCase):
         alvos = ["cromavel_%s.dsc" % v, "cromavel_%s_source.changes" % v,
                  "cromavel_%s_%s.changes" % (v, self.arquitetura)]
         res = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                              "lintian", "--display-info", "--pedantic", "--show-overrides",
-                              "--fail-on", "error,warning"] + alvos,
+                              "lintian", "--display-info", "--pedantic", "--show-overrides"]
+                             + alvos,
                              cwd=copia, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
                              env=dict(os.environ, HOME="/nonexistent"))
         saida = res.stdout.decode() + res.stderr.decode()
         print("lintian:\n" + (saida or "(nothing)"))
+        # Overridden tags (O:) are shown, with their reasons, and do not count.
         self.assertEqual(re.findall(r"^[EW]: .*$", saida, re.M), [], saida)
         self.assertEqual(res.returncode, 0, saida)
 

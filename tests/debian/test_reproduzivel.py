@@ -38,7 +38,8 @@ class Reproduzivel(unittest.TestCase):
     def test_a_second_build_elsewhere_gives_the_same_bytes(self):
         tmp = tempfile.mkdtemp(prefix="cromavel-reproducao-")
         try:
-            outra = os.path.join(tmp, "outra pasta", "bem mais longa")
+            # (No spaces: dpkg-buildflags cannot map such a path away.)
+            outra = os.path.join(tmp, "outra-pasta", "bem-mais-longa")
             env = dict(os.environ, TZ="America/Sao_Paulo", LANG="pt_BR.UTF-8", LC_ALL="C.UTF-8",
                        DEB_BUILD_OPTIONS="nocheck")
             res = subprocess.run(["sh", "-c", 'umask 0002 && exec sh "$0" binario "$1"',
