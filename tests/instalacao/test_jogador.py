@@ -105,12 +105,12 @@ class Jogador(unittest.TestCase):
             with self.subTest(nome):
                 casa = self.inst.pasta("casa-falha-%d" % n)
                 env, prefixo = prepara(casa)
-                abre = motivo is not None
-                argv = (prefixo or []) + [self.inst.comando] + ([] if abre else ["--jogar"])
+                inicia = motivo is not None
+                argv = (prefixo or []) + [self.inst.comando] + ([] if inicia else ["--jogar"])
                 antes = arvore(casa)
-                opcoes = dict(sound=False) if abre else dict(x=False, sound=False, window=False)
+                opcoes = dict(sound=False) if inicia else dict(x=False, sound=False, window=False)
                 with self.jogo(argv, env=env, **opcoes) as r:
-                    if abre:
+                    if inicia:
                         abre(self, r, telas.menu(r))
                         # The launcher's one line comes first; the game may
                         # add its own warnings after it.
