@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: build run test test-san bench install uninstall package screenshots clean deps deps-test format estilo
+.PHONY: build run test test-san bench install uninstall screenshots clean deps deps-test format estilo
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -49,10 +49,6 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
-# $(BUILD)/cromavel_<version>_<arch>.deb
-package: build
-	cd $(BUILD) && cpack -G DEB
-
 # The README's pictures: the real game under Xvfb, saved to docs/.
 screenshots: deps-test build
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
@@ -65,3 +61,31 @@ deps-test:
 
 clean:
 	rm -rf $(BUILD) $(SAN)
+
+# ---- Debian packages (debian/, scripts/pacote.sh, scripts/distro.sh) ----
+.PHONY: dist source-package package distro-check deps-package
+
+# The upstream tarball of the tracked files: $(BUILD)/cromavel_<version>.orig.tar.xz
+dist: deps-package
+	sh scripts/pacote.sh dist $(BUILD)
+
+# The source package: $(BUILD)/cromavel_<version>-<rev>.dsc, its tarballs
+# and the _source.changes.
+source-package: deps-package
+	sh scripts/pacote.sh fonte $(BUILD)
+
+# dpkg-buildpackage -us -uc -b in the unpacked source package; the .deb,
+# its debug symbols' -dbgsym .deb, .buildinfo and .changes land in $(BUILD).
+package: deps-package
+	sh scripts/pacote.sh binario $(BUILD)
+
+# Clean-room builds and installs on Debian 12 and 13 (see the README).
+DISTROS ?= bookworm trixie
+distro-check: deps-test build
+	for d in $(DISTROS); do \
+	    CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 tests/debian/test_distro.py \
+	        --construcao $(BUILD) --fonte . --distro $$d || exit 1; \
+	done
+
+deps-package:
+	@sh scripts/dependencias.sh pacote

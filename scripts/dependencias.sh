@@ -9,6 +9,14 @@ if [ "$1" = "teste" ]; then
 imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
 clang-format clang-tidy stress-ng"
 fi
+# Debian packages: make package, make source-package (pacote); their tests
+# also build in clean chroots and run autopkgtest (teste).
+if [ "$1" = "pacote" ] || [ "$1" = "teste" ]; then
+    pacotes="$pacotes libgtest-dev git debhelper xz-utils"
+fi
+if [ "$1" = "teste" ]; then
+    pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux"
+fi
 faltam=""
 for p in $pacotes; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltam="$faltam $p"

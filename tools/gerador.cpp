@@ -1,5 +1,5 @@
-// Makes every picture, sound and font file the game reads, into the game's
-// working directory given as the only argument. Runs headless: memory
+// Makes every picture and sound the game reads, and the link to its font,
+// into the game's working directory given as the only argument. Runs headless: memory
 // bitmaps only, no display, no sound device.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
@@ -29,7 +29,7 @@ namespace {
 constexpr const char* SANS_NEGRITO = PASTA_LIBERATION "/LiberationSans-Bold.ttf";
 constexpr const char* SANS = PASTA_LIBERATION "/LiberationSans-Regular.ttf";
 constexpr const char* SERIFA_ITALICA = PASTA_LIBERATION "/LiberationSerif-Italic.ttf";
-// The face the game itself writes with (copied to fonts/times.ttf).
+// The face the game itself writes with (fonts/times.ttf links to it).
 constexpr const char* FONTE_JOGO = FONTE_DO_JOGO;
 
 ALLEGRO_COLOR branco() { return al_map_rgb(255, 255, 255); }
@@ -682,12 +682,15 @@ void salva(const sons::Onda& onda, const fs::path& pasta, const char* nome) {
     }
 }
 
-void copia(const fs::path& de, const fs::path& para) {
+// A link rather than a copy: the font and its licence stay the font
+// package's. Replaces whatever stood there (a copy made by an older build).
+void liga(const fs::path& alvo, const fs::path& link) {
     std::error_code erro;
-    fs::copy_file(de, para, fs::copy_options::overwrite_existing, erro);
+    fs::remove(link, erro);
+    if (!erro) fs::create_symlink(alvo, link, erro);
     if (erro) {
-        (void)std::fprintf(stderr, "gerador: cannot copy %s to %s: %s\n", de.c_str(), para.c_str(),
-                           erro.message().c_str());
+        (void)std::fprintf(stderr, "gerador: cannot link %s to %s: %s\n", link.c_str(),
+                           alvo.c_str(), erro.message().c_str());
         ++falhas;
     }
 }
@@ -768,7 +771,10 @@ int main(int argc, char** argv) {
     salva(sons::tique(), pasta, tb::arquivo::SOM_CONTAGEM);
     salva(sons::musica(), pasta, tb::arquivo::MUSICA);
 
-    copia(FONTE_DO_JOGO, pasta / tb::arquivo::FONTE);
-    copia(LICENCA_DA_FONTE, pasta / "fonts/LICENSE");
+    liga(FONTE_DO_JOGO, pasta / tb::arquivo::FONTE);
+    // Older builds copied the font's licence beside it; fonts-liberation's
+    // own copyright file covers the link.
+    std::error_code semLicenca;
+    fs::remove(pasta / "fonts/LICENSE", semLicenca);
     return falhas ? 1 : 0;
 }

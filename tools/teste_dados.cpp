@@ -163,13 +163,12 @@ TEST_P(Arquivo, ExisteECarregaComAllegro) {
 INSTANTIATE_TEST_SUITE_P(Arquivos, Arquivo, ::testing::ValuesIn(tb::TODOS_OS_ARQUIVOS),
                          [](const auto& info) { return nomeDeTeste(info.param); });
 
-TEST(Arquivos, LicencaDaFonteEhADaLiberation) {
-    std::ifstream licenca("fonts/LICENSE");
-    std::string texto((std::istreambuf_iterator<char>(licenca)), std::istreambuf_iterator<char>());
-    std::transform(texto.begin(), texto.end(), texto.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    EXPECT_NE(texto.find("liberation"), std::string::npos)
-        << "fonts/LICENSE is the Liberation fonts' licence";
+// The font stays fonts-liberation's, with its licence: a link, not a copy.
+TEST(Arquivos, AFonteEhUmLinkParaADoSistema) {
+    std::error_code e;
+    ASSERT_TRUE(fs::is_symlink(tb::arquivo::FONTE, e)) << tb::arquivo::FONTE << " is not a link";
+    EXPECT_EQ(fs::read_symlink(tb::arquivo::FONTE, e), fs::path(FONTE_DO_JOGO));
+    EXPECT_FALSE(fs::exists("fonts/LICENSE", e)) << "fonts-liberation's licence was copied";
 }
 
 TEST(Arquivos, PastaDoRecordeExiste) { EXPECT_TRUE(fs::is_directory("recordes")); }
@@ -715,14 +714,19 @@ INSTANTIATE_TEST_SUITE_P(Sons, Tom, ::testing::ValuesIn(casosComTom()),
 
 // ---- The record survives regeneration ---------------------------------
 
+// Over a folder an older build left, with copies of the font and its
+// licence in place of the link.
 TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     char modelo[] = "/tmp/cromavel-dados-XXXXXX";
     ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
     const fs::path pasta = modelo;
     const fs::path recorde = pasta / tb::arquivo::RECORDE;
     fs::create_directories(recorde.parent_path());
+    fs::create_directories(pasta / "fonts");
     const std::string conteudo = "37\n";
     std::ofstream(recorde) << conteudo;
+    std::ofstream(pasta / tb::arquivo::FONTE) << "a copy of the font";
+    std::ofstream(pasta / "fonts/LICENSE") << "a copy of its licence";
 
     const std::string comando = std::string("\"") + GERADOR + "\" \"" + pasta.string() + "\"";
     // The generator built beside this test, at a path fixed by the build.
@@ -734,6 +738,10 @@ TEST(Gerador, RefazTudoMasDeixaORecordeComoEstava) {
     EXPECT_EQ(depois.str(), conteudo) << "the record file changed";
     for (const char* a : tb::TODOS_OS_ARQUIVOS)
         EXPECT_TRUE(fs::is_regular_file(pasta / a)) << "it did not make " << a;
+    std::error_code e;
+    EXPECT_EQ(fs::read_symlink(pasta / tb::arquivo::FONTE, e), fs::path(FONTE_DO_JOGO))
+        << "the old copy of the font is still there";
+    EXPECT_FALSE(fs::exists(pasta / "fonts/LICENSE", e)) << "the old licence is still there";
     fs::remove_all(pasta);
 }
 

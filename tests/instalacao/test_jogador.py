@@ -13,11 +13,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import instalacao  # noqa: E402
 import rig  # noqa: E402
 import telas  # noqa: E402
-from tabuleiro import ARQUIVOS  # noqa: E402
 from instalacao import Instalacao, arvore, estado  # noqa: E402
+from jogada import abre, marca_um_ponto, ouve_a_musica, sai  # noqa: E402
 
 ARGS = None
-AUSENTES = "arquivos de dados ausentes"  # the game's missing-data warning
 SEM_RECORDE = "o recorde não será guardado"  # the launcher's fallback line
 COMO_NINGUEM = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
@@ -42,44 +41,6 @@ class Jogador(unittest.TestCase):
     def jogo(self, argv=None, **kw):
         return rig.Rig(argv or [self.inst.comando], self.inst.dados, bare=True, **kw)
 
-    def abre(self, r, menu):
-        """The menu shows every installed picture, and nothing was missing."""
-        r.wait_for(menu, 30, "the menu")
-        self.assertNotIn(AUSENTES, r.stderr())
-
-    def sai(self, r):
-        r.click(*telas.inside(telas.SAIR))
-        self.assertEqual(r.wait_exit(30), 0, "the game's status through the launcher")
-
-    def ouve_a_musica(self, r):
-        """The menu music, from its first sample (as in the menu journey)."""
-        musica = rig.read_wav(r.path(ARQUIVOS["musica"]))
-        ate = r.audio_mark() + rig.RATE
-        r.wait_audio(ate + 2 * rig.RATE)
-        _, corr = rig.locate(r.audio(), musica, 0, ate + rig.RATE)
-        self.assertGreater(corr, 0.99, "the menu music is not heard (correlation %.4f)" % corr)
-
-    def marca_um_ponto(self, r, recorde):
-        """Starts an easy game, presses the first colour shown, and waits for
-        `recorde` (the record file's path) to hold 1; then back to the menu."""
-        # What the board is compared with is made first: the countdown and
-        # the playback do not wait for the rig.
-        luzes, tabuleiro = telas.Lights(r), telas.tabuleiro(r)
-        r.click(*telas.inside(telas.NOVO_JOGO))
-        r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
-        r.click(*telas.inside(telas.FACIL))
-        r.wait_for(tabuleiro, 60, "the board")
-        vistos = telas.watch(r, luzes, lambda v: len(telas.flashes(v)) == 1 and not v[-1], 60,
-                             "the first round's playback")
-        cor = next(iter(telas.flashes(vistos)[0]))
-        r.click(*telas.PADS[cor].centre)
-
-        def le():
-            conteudo = estado(recorde)
-            return conteudo and conteudo[0]
-        r.wait_until(lambda: le() == b"1", 10, "%s to hold 1 after one point" % recorde, seen=le)
-        r.click(*telas.inside(telas.VOLTAR))
-
     def test_two_players_two_records(self):
         casa_a, casa_b = self.inst.pasta("casa-a"), self.inst.pasta("casa-b")
         dados_b = os.path.join(casa_b, "meus-dados")
@@ -89,19 +50,19 @@ class Jogador(unittest.TestCase):
         # Each run starts in the rig's own empty working folder.
         with self.jogo(env={"HOME": casa_a}) as r:
             menu = telas.menu(r)
-            self.abre(r, menu)
-            self.ouve_a_musica(r)
-            self.marca_um_ponto(r, recorde_a)
+            abre(self, r, menu)
+            ouve_a_musica(self, r)
+            marca_um_ponto(self, r, recorde_a)
             r.wait_for(menu, 30, "the menu after the game")
-            self.sai(r)
+            sai(self, r)
         marca_a = estado(recorde_a)
 
         with self.jogo(env={"HOME": casa_b, "XDG_DATA_HOME": dados_b}) as r:
             menu = telas.menu(r)
-            self.abre(r, menu)
-            self.marca_um_ponto(r, recorde_b)
+            abre(self, r, menu)
+            marca_um_ponto(self, r, recorde_b)
             r.wait_for(menu, 30, "the menu after the game")
-            self.sai(r)
+            sai(self, r)
             self.assertEqual(os.listdir(r.workdir), [], "the working folder was written")
 
         self.assertEqual(estado(recorde_a), marca_a, "the second player touched the first's record")
@@ -144,20 +105,20 @@ class Jogador(unittest.TestCase):
             with self.subTest(nome):
                 casa = self.inst.pasta("casa-falha-%d" % n)
                 env, prefixo = prepara(casa)
-                abre = motivo is not None
-                argv = (prefixo or []) + [self.inst.comando] + ([] if abre else ["--jogar"])
+                inicia = motivo is not None
+                argv = (prefixo or []) + [self.inst.comando] + ([] if inicia else ["--jogar"])
                 antes = arvore(casa)
-                opcoes = dict(sound=False) if abre else dict(x=False, sound=False, window=False)
+                opcoes = dict(sound=False) if inicia else dict(x=False, sound=False, window=False)
                 with self.jogo(argv, env=env, **opcoes) as r:
-                    if abre:
-                        self.abre(r, telas.menu(r))
+                    if inicia:
+                        abre(self, r, telas.menu(r))
                         # The launcher's one line comes first; the game may
                         # add its own warnings after it.
                         linhas = r.stderr().splitlines()
                         self.assertTrue(linhas and SEM_RECORDE in linhas[0] and motivo in linhas[0],
                                         "the launcher's line first; stderr:\n" + r.stderr())
                         self.assertEqual(sum(motivo in l for l in linhas), 1, r.stderr())
-                        self.sai(r)
+                        sai(self, r)
                     else:
                         self.assertEqual(r.wait_exit(30), 2)
                         linhas = r.stderr().splitlines()
