@@ -1,7 +1,9 @@
 """The X side of a run: finding windows, reading their names and size,
-real input through XTEST (xdotool), the window manager's close request, and
-screenshots (ImageMagick's import)."""
+real input through XTEST (xdotool), the window manager's close request, a
+window laid over the others, and screenshots (ImageMagick's import, or the
+screen's pixels read straight from the X server when speed matters)."""
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -22,6 +24,104 @@ class _XClient(ctypes.Structure):
 
 class _XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _XClient), ("pad", ctypes.c_long * 24)]
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as they are read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def _x11():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+class Grab:
+    """One connection to an X display for fast looks at the screen: the
+    root window's pixels, with every window on it, in a few milliseconds
+    (import takes a tenth of a second). Coordinates are the root's; the
+    rig's windows sit at its origin, as there is no window manager."""
+
+    def __init__(self, display):
+        self.x11 = _x11()
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RigError("cannot open X display " + display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def image(self, x, y, w, h):
+        """The rectangle as an Image."""
+        img = self.x11.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            raise RigError("XGetImage of %d,%d %dx%d failed" % (x, y, w, h))
+        try:
+            i = img.contents
+            if i.bits_per_pixel != 32:
+                raise RigError("expected 32 bits per pixel, got %d" % i.bits_per_pixel)
+            raw = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+            stride = i.bytes_per_line
+        finally:
+            self.x11.XDestroyImage(img)
+        bgrx = raw if stride == 4 * w else b"".join(
+            raw[row * stride:row * stride + 4 * w] for row in range(h))
+        rgb = bytearray(3 * w * h)
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+        return Image(w, h, bytes(rgb))
+
+
+@contextlib.contextmanager
+def covered(display, rect, white=0xFFFFFF):
+    """A plain white window over `rect` (x, y, w, h) for as long as the
+    block lasts, as another program's window would lie over the game's;
+    leaving the block uncovers what was under it."""
+    x11 = _x11()
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RigError("cannot open X display " + display)
+    try:
+        x, y, w, h = rect
+        window = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, w, h, 0, 0,
+                                         white)
+        x11.XMapRaised(dpy, window)
+        x11.XSync(dpy, 0)
+        try:
+            yield
+        finally:
+            x11.XDestroyWindow(dpy, window)
+            x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def send_delete_window(display, window):
@@ -115,6 +215,14 @@ class Tela:
 
     def close_request(self, window):
         send_delete_window(self.display, window)
+
+    def grab(self):
+        """A Grab on this display, to use in a `with` block."""
+        return Grab(self.display)
+
+    def covered(self, rect):
+        """A window over `rect` while the `with` block lasts (see covered)."""
+        return covered(self.display, rect)
 
     def screenshot(self, window):
         """The window's picture. Raises RigError when import fails or takes
