@@ -714,6 +714,10 @@ TEST_F(Espera, MouseAndandoNaoFazATelaGirarEFecharNaoFazNada) {
             sonos += log[i].quantidade == 0;
         }
         EXPECT_EQ(sonos, MOVIMENTOS + 1) << "woken by the switch, then once by each move";
+        // After the close request the same screen sleeps on, on its own queue.
+        const size_t depois = proximoSono(proximoSono(janela[1]));
+        ASSERT_LT(depois, log.size());
+        EXPECT_EQ(log[depois].alca, log[proximoSono(janela[0])].alca) << "the screen was left";
     }
 }
 
