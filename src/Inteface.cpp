@@ -17,18 +17,22 @@ bool Interface::janela() {
     Janela janela;
     if (!abreJanela(janela)) return false;
     Interface().inicio();
-    al_set_target_backbuffer(janela.tela.get());
     return true;
 }
 
 void Interface::inicio() {
     Interface go;
+    // Screens draw over the last frame. Until the menu's picture has shown
+    // whether a flip keeps the back buffer, drawing goes to a frame of our
+    // own; where a flip does not keep it, the frame stays for the whole run.
+    Imagem quadro = abreQuadro();
     iniciaAudio();
     Som fundoMusical = carregaSom(arquivo::MUSICA);
     ALLEGRO_SAMPLE_ID fundoMusical_id;
     bool tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
     go.desenhaInicio();
-    FilaEventos fila_eventos = novaFilaMouse();
+    confereQuadro(quadro);
+    FilaEventos fila_eventos = novaFilaDeEspera();
     int quit = 0;
 
     // New game and Rules: the called screen gets the window and the sound to
@@ -40,7 +44,7 @@ void Interface::inicio() {
         tela();
         go.desenhaInicio();
         tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
-        fila_eventos = novaFilaMouse();
+        fila_eventos = novaFilaDeEspera();
     };
 
     aguarda(fila_eventos, quit, [&](int x, int y) {
@@ -79,7 +83,7 @@ void Interface::regras() {
     desenha(regras, ORIGEM);
     desenha(VOLTAR, botaoVoltar);
     mostraQuadro();
-    FilaEventos fila_eventos = novaFilaMouse();
+    FilaEventos fila_eventos = novaFilaDeEspera();
     int quit = 0;
     aguarda(fila_eventos, quit, [&](int x, int y) {
         if (noVoltar(x, y)) quit = 1;
@@ -126,7 +130,7 @@ bool Interface::novoJogo() {
     desenha(fundoDificuldade, ORIGEM);
     for (int i = 0; i < 3; ++i) desenha(DIFICULDADES[i].botao, botoesDificuldade[i]);
     mostraQuadro();
-    FilaEventos fila_eventos = novaFilaMouse();
+    FilaEventos fila_eventos = novaFilaDeEspera();
     int voltar = 0;
     aguarda(fila_eventos, voltar, [&](int x, int y) {
         for (const Dificuldade& nivel : DIFICULDADES) {
@@ -171,7 +175,7 @@ bool Interface::novoJogo() {
 
     // From here every click waits in the game's queue until a wait or the
     // drain after a round reads it.
-    fila_eventos = novaFilaMouse();
+    fila_eventos = novaFilaDeEspera();
     for (;;) {
         mostraQuadro();
         ++rodada;
@@ -212,7 +216,7 @@ bool Interface::novoJogo() {
             sons[valor].reset();
             // Clicks made while the pad was lit are dropped with the queue.
             fila_eventos.reset();
-            fila_eventos = novaFilaMouse();
+            fila_eventos = novaFilaDeEspera();
 
             if (sequencia.getElemento(a) != valor) {
                 desenha(img_gameover, GAMEOVER);

@@ -44,7 +44,10 @@ bool abreJanela(Janela& janela) {
     avisaArquivosFaltando();
     avisaSeORecordeNaoFica();
 
-    // Without a display the mouse fails too: name the display first.
+    // Without a display the mouse fails too: name the display first. A
+    // window that says when it was uncovered lets a waiting screen sleep
+    // instead of flipping again and again to keep its picture up.
+    al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
     if (!janela.tela) return falha("não foi possível abrir a janela 800x600");
     if (!mouse) return falha("não foi possível usar o mouse");
@@ -54,12 +57,10 @@ bool abreJanela(Janela& janela) {
     al_set_window_title(tela, TITULO);
     if (janela.icone) al_set_display_icon(tela, janela.icone.get());
 
-    // Screens draw over the last frame. Where a flip does not keep the back
-    // buffer, they draw into a frame of our own, copied to the window at each
-    // flip (a copy that costs a fifth of a core when waiting, so only then).
-    if (!quadroSobreviveAoFlip(tela)) janela.quadro.reset(al_create_bitmap(LARGURA, ALTURA));
-    if (janela.quadro) al_set_target_bitmap(janela.quadro.get());
+    // Black, and nothing else, until the first picture is ready.
+    al_set_target_backbuffer(tela);
     al_clear_to_color(al_map_rgb(0, 0, 0));
+    al_flip_display();
     return true;
 }
 

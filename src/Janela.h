@@ -6,19 +6,19 @@
 
 #include "Recursos.h"
 
-// The open window and what lives as long as it; released frame first,
+// The open window and what lives as long as it; released icon first,
 // window last.
 struct Janela {
     Tela tela;
     Imagem icone;
-    Imagem quadro;  // where screens draw when a flip loses the back buffer
 };
 
 // Starts Allegro with the add-ons the screens use and the mouse, names on
 // stderr the data files that are missing and a record that cannot be kept,
-// opens the titled window with its cursor and icon, and leaves drawing
-// aimed at a cleared frame. False, after one error line, when the library,
-// the window or the mouse could not be had.
+// opens the titled window with its cursor and icon, shows it black, and
+// leaves drawing aimed at its back buffer. The window tells a waiting screen
+// when its picture must be shown again (expose events). False, after one
+// error line, when the library, the window or the mouse could not be had.
 bool abreJanela(Janela& janela);
 
 // The sound device with the one sample instance every sound of the run

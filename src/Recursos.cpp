@@ -53,7 +53,9 @@ Fonte carregaFonte(const char* arquivo, int tamanho) {
     return confere(Fonte(al_load_font(arquivo, tamanho, 0)), arquivo);
 }
 
-FilaEventos novaFilaMouse() {
+namespace {
+
+FilaEventos novaFila(ALLEGRO_DISPLAY* tela) {
     FilaEventos fila(al_create_event_queue());
     if (!fila) {
         // No click could ever reach the screen: its wait would never end,
@@ -63,8 +65,15 @@ FilaEventos novaFilaMouse() {
     }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();
     if (mouse) al_register_event_source(fila.get(), mouse);
+    if (tela) al_register_event_source(fila.get(), al_get_display_event_source(tela));
     return fila;
 }
+
+}  // namespace
+
+FilaEventos novaFilaMouse() { return novaFila(nullptr); }
+
+FilaEventos novaFilaDeEspera() { return novaFila(al_get_current_display()); }
 
 void desenha(const Imagem& imagem, tabuleiro::Ponto onde) {
     if (imagem) al_draw_bitmap(imagem.get(), onde.x, onde.y, 0);
@@ -115,23 +124,54 @@ void mostraQuadro() {
     }
 }
 
-bool quadroSobreviveAoFlip(ALLEGRO_DISPLAY* tela) {
-    // Two different frames in a row: a display that swaps or discards its
-    // buffers shows the older one, or anything, where the newer one should be.
-    al_set_target_backbuffer(tela);
-    al_clear_to_color(al_map_rgb(0, 0, 255));
-    al_flip_display();
-    al_clear_to_color(al_map_rgb(255, 0, 0));
-    al_flip_display();
-    unsigned char r, g, b;
-    al_unmap_rgb(al_get_pixel(al_get_backbuffer(tela), 0, 0), &r, &g, &b);
-    return r == 255 && g == 0 && b == 0;
+Imagem abreQuadro() {
+    if (!al_get_current_display()) return nullptr;
+    Imagem quadro(al_create_bitmap(tabuleiro::LARGURA, tabuleiro::ALTURA));
+    if (quadro) {
+        al_set_target_bitmap(quadro.get());
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+    }
+    return quadro;
 }
 
-void aguardaQuadro(FilaEventos& fila) {
-    constexpr double QUADRO = 1.0 / 60.0;
-    if (fila)
-        al_wait_for_event_timed(fila.get(), nullptr, QUADRO);
-    else
-        al_rest(QUADRO);
+namespace {
+
+// Alike to within what a back buffer of fewer bits per colour loses.
+bool parecidas(ALLEGRO_COLOR a, ALLEGRO_COLOR b) {
+    constexpr int TOLERANCIA = 8;
+    unsigned char ra, ga, ba, rb, gb, bb;
+    al_unmap_rgb(a, &ra, &ga, &ba);
+    al_unmap_rgb(b, &rb, &gb, &bb);
+    return std::abs(ra - rb) <= TOLERANCIA && std::abs(ga - gb) <= TOLERANCIA &&
+           std::abs(ba - bb) <= TOLERANCIA;
+}
+
+}  // namespace
+
+void confereQuadro(Imagem& quadro) {
+    ALLEGRO_DISPLAY* tela = al_get_current_display();
+    if (!quadro || !tela) return;
+    // A few points spread over the window. After the flip the back buffer
+    // holds the picture just shown (kept), the black shown before it
+    // (swapped) or anything (discarded), which will hardly match the picture
+    // at every point; one point where the picture is not black tells them
+    // apart.
+    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
+    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
+    bool distingue = false;
+    for (int i = 1; i < 8; i += 2) {
+        for (int j = 1; j < 6; j += 2) {
+            const int x = tabuleiro::LARGURA * i / 8, y = tabuleiro::ALTURA * j / 6;
+            const ALLEGRO_COLOR mostrada = al_get_pixel(quadro.get(), x, y);
+            if (!parecidas(mostrada, al_get_pixel(fundo, x, y))) return;
+            distingue = distingue || !parecidas(mostrada, preto);
+        }
+    }
+    if (!distingue) return;
+    al_set_target_backbuffer(tela);
+    quadro.reset();
+}
+
+void aguardaEvento(FilaEventos& fila) {
+    if (fila) al_wait_for_event(fila.get(), nullptr);
 }

@@ -44,6 +44,10 @@ Fonte carregaFonte(const char* arquivo, int tamanho);
 // A new event queue that sees only mouse events from now on. When none can
 // be made the program ends with status 1, as no screen could be left.
 FilaEventos novaFilaMouse();
+// The same for a screen that waits: it also hears the window, so it learns
+// when its picture must be shown again (expose). The window's other events,
+// its close button's included, are ignored.
+FilaEventos novaFilaDeEspera();
 
 // Users of handles: an empty handle is skipped, never passed to Allegro.
 void desenha(const Imagem& imagem, tabuleiro::Ponto onde);
@@ -63,39 +67,53 @@ void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int ac
                int ponto_recorde);
 
 // Shows what has been drawn so far. Screens draw over the last frame; when
-// drawing goes to a frame bitmap (see janela), it is copied to the window so
-// nothing depends on the back buffer surviving a flip.
+// drawing goes to a frame bitmap (see abreQuadro), it is copied to the
+// window so nothing depends on the back buffer surviving a flip.
 void mostraQuadro();
 
-// Whether the back buffer still holds what was drawn after a flip.
-bool quadroSobreviveAoFlip(ALLEGRO_DISPLAY* tela);
+// A black frame of our own that drawing goes to from now on, for as long as
+// it lives; none without a window.
+Imagem abreQuadro();
+
+// Call right after the first picture shown over the black window. Where the
+// back buffer still holds that picture, the display keeps it across a flip:
+// drawing goes straight to the back buffer from now on and the frame is
+// released. Where it holds something else (the black frame before it when
+// buffers swap, anything when they are discarded), or where the picture
+// cannot tell (black at every point looked at), the frame stays.
+void confereQuadro(Imagem& quadro);
 
 // Takes the queued events oldest first and hands each mouse-button release
 // to `solta(x, y)`; stops early, returning true, when `solta` returns true.
-// The queue is read through its owner, as a handler may replace it.
+// An expose of the window sets `*exposta`. The queue is read through its
+// owner, as a handler may replace it.
 template <class Solta>
-bool esvazia(FilaEventos& fila, Solta&& solta) {
+bool esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
     ALLEGRO_EVENT evento;
     while (fila && !al_is_event_queue_empty(fila.get())) {
         al_wait_for_event(fila.get(), &evento);
+        if (evento.type == ALLEGRO_EVENT_DISPLAY_EXPOSE && exposta) *exposta = true;
         if (evento.type == ALLEGRO_EVENT_MOUSE_BUTTON_UP && solta(evento.mouse.x, evento.mouse.y))
             return true;
     }
     return false;
 }
 
-// Sleeps until an event is queued or a display frame has passed.
-void aguardaQuadro(FilaEventos& fila);
+// Sleeps until the queue holds an event, and leaves it there.
+void aguardaEvento(FilaEventos& fila);
 
 // The waiting loop: show the frame, empty the queue, repeat until `pronto`
 // holds with the queue empty or `solta` stops it early (then true). Between
-// passes it sleeps on the queue instead of spinning.
+// passes it sleeps until an event comes, and shows the frame again only when
+// the window asks (expose): a mouse moving over it costs a drain, not a flip.
 template <class Solta>
 bool aguarda(FilaEventos& fila, const int& pronto, Solta&& solta) {
+    bool mostra = true;
     while (!pronto) {
-        mostraQuadro();
-        if (esvazia(fila, solta)) return true;
-        if (!pronto) aguardaQuadro(fila);
+        if (mostra) mostraQuadro();
+        mostra = false;
+        if (esvazia(fila, solta, &mostra)) return true;
+        if (!pronto && !mostra) aguardaEvento(fila);
     }
     return false;
 }

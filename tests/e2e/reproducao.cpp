@@ -1,8 +1,8 @@
 // Plays back a given colour sequence with the game's own code, so the
-// end-to-end rig can watch and hear it: the window and the sound are
-// started by the game's own start-up (Janela.h), the board is drawn, and
-// after a line on stdin the sequence is played with Fila::imprime at the
-// first difficulty's pace.
+// end-to-end rig can watch and hear it: the window, its frame and the sound
+// are started as the game starts them (Janela.h, Recursos.h), the board is
+// drawn, and after a line on stdin the sequence is played with
+// Fila::imprime at the first difficulty's pace.
 //
 //   reproducao COR...      (colour numbers, as in src/Tabuleiro.h)
 //
@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
 
     Janela janela;
     if (!abreJanela(janela)) return 1;
+    Imagem quadro = abreQuadro();
     iniciaAudio();
 
     Interface().desenhaNovoJogo(0, 0);
+    confereQuadro(quadro);
     std::printf("pronto\n");
     std::fflush(stdout);
 

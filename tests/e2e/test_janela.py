@@ -1,7 +1,10 @@
-"""The window: its title, size and first screen; the close request; leaving;
-and start-up without a display, without a sound server, without a picture,
-with a picture that does not decode, and without the record's folder."""
+"""The window: its title, size and first screen; nothing but black before
+the menu; its picture back once another window has lain over it; the close
+request; leaving; and start-up without a display, without a sound server,
+without a picture, with a picture that does not decode, and without the
+record's folder."""
 
+import time
 import unittest
 
 import rig
@@ -41,6 +44,55 @@ class Janela(unittest.TestCase):
             r.click(*telas.inside(telas.VOLTAR))
             r.wait_for(menu, 30, "the menu again")
             self.assertTrue(r.is_running())
+            self.leave(r)
+
+    def test_nothing_but_black_before_the_menu(self):
+        """From the program's start to the menu, looking as often as the
+        screen can be read: every point looked at is black or already the
+        menu's (a frame may be caught half shown)."""
+        with start(window=False) as r, r.grab() as grab:
+            menu = telas.menu(r)
+            points = [(x, y) for y in range(5, rig.HEIGHT, 10) for x in range(5, rig.WIDTH, 10)]
+            expected = [menu.ref.pixel(x, y) for x, y in points]
+            looks, deadline = 0, time.monotonic() + 30
+            while True:
+                shot = grab.tela(0, 0, rig.WIDTH, rig.HEIGHT)
+                when = time.monotonic() - r.started_at
+                looks += 1
+                wrong = [(p, seen) for p, seen, want in
+                         ((p, shot.pixel(*p), e) for p, e in zip(points, expected))
+                         if max(seen) > 8 and max(abs(a - b) for a, b in zip(seen, want)) > 16]
+                if wrong:
+                    r.last_shot = shot
+                    r.fail("%.2f s after the start (look %d) the window shows neither black "
+                           "nor the menu at %d of %d points, e.g. %s"
+                           % (when, looks, len(wrong), len(points), wrong[:3]))
+                if menu(shot):
+                    break
+                if time.monotonic() >= deadline:
+                    r.last_shot = shot
+                    r.fail("timed out after 30 s waiting for the menu; %s" % menu.explain(shot))
+            self.assertGreater(looks, 1, "the menu was up at the first look: nothing was seen")
+
+    def test_picture_back_once_uncovered(self):
+        """Another window laid over the game's and taken away: the screen
+        that was waiting shows again at once."""
+        with start() as r, r.grab() as grab:
+            menu, rules = telas.menu(r), telas.regras(r)
+            r.wait_for(menu, 30, "the menu")
+            for name, screen, to, back in (("the menu", menu, None, None),
+                                           ("the rules", rules, telas.REGRAS, telas.VOLTAR)):
+                if to:
+                    r.click(*telas.inside(to))
+                    r.wait_for(screen, 30, name)
+                with r.covered():
+                    r.wait_until(lambda: grab.tela(400, 300, 1, 1).pixel(0, 0) == (255, 255, 255),
+                                 10, "the covering window over %s" % name)
+                # A game that never draws again leaves the window black.
+                r.wait_for(screen, 3, "%s again once uncovered" % name)
+                if back:
+                    r.click(*telas.inside(back))
+                    r.wait_for(menu, 30, "the menu again")
             self.leave(r)
 
     def test_no_display(self):

@@ -152,7 +152,9 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
     r.quantidade = static_cast<int>(q->eventos.size());  // before a step's events come
     acontece(espera(q));
     anota(r);
-    if (q->eventos.empty()) {
+    // A scripted event may not be sent after all (an expose the display did
+    // not ask for): then the wait goes on to the next.
+    while (q->eventos.empty()) {
         auto it = proximoPara(q);
         if (it == e().roteiro.end())
             aborta("simulated Allegro: al_wait_for_event at t=" + std::to_string(e().relogio) +
@@ -171,8 +173,8 @@ bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_even
     r.segundos = secs;
     r.quantidade = static_cast<int>(q->eventos.size());  // before a step's events come
     acontece(espera(q));
-    if (q->eventos.empty()) {
-        double limite = e().relogio + std::max(0.0, static_cast<double>(secs));
+    const double limite = e().relogio + std::max(0.0, static_cast<double>(secs));
+    while (q->eventos.empty() && e().relogio < limite) {
         auto it = proximoPara(q);
         avancaPara(it != e().roteiro.end() && it->first <= limite ? it->first : limite);
     }

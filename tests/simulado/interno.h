@@ -77,6 +77,7 @@ struct ALLEGRO_EVENT_QUEUE : Alca {
 };
 struct ALLEGRO_DISPLAY : Alca {
     int largura = 0, altura = 0;
+    int flags = 0;  // al_set_new_display_flags at its creation
 };
 
 namespace sim::interno {
@@ -129,6 +130,7 @@ struct Estado {
     std::map<std::string, double> duracoes;
     std::map<std::string, std::pair<int, int>> tamanhos;
     std::map<std::string, Cor> coresImagem;
+    int novasFlags = 0;  // al_set_new_display_flags
     bool trocaBuffers = false;
     bool guardaQuadros = false;
     std::vector<std::vector<Registro>> quadrosMostrados;
@@ -223,6 +225,9 @@ void instala(const char* nome, bool sucesso);
 // t, delivering what falls due on the way.
 void entregaAte(double t);
 void avancaPara(double t);
+// The window is covered and uncovered now: an expose of the display, as
+// sim::eventoDaTela would bring one.
+void expoeJanela();
 // The first scripted event that would reach `fila`, or the script's end.
 std::multimap<double, Pendente>::iterator proximoPara(ALLEGRO_EVENT_QUEUE* fila);
 // Each call that a moment can name reports itself here, after its handles

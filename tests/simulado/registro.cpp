@@ -40,6 +40,7 @@ std::string nome(Tipo tipo) {
         case Tipo::TITULO: return "TITULO";
         case Tipo::ICONE: return "ICONE";
         case Tipo::CURSOR: return "CURSOR";
+        case Tipo::JANELA: return "JANELA";
     }
     return "?";
 }
@@ -112,6 +113,10 @@ std::string descreve(const Registro& r) {
         case Tipo::TITULO: os << " \"" << r.texto << '"'; break;
         case Tipo::ICONE: os << " '" << r.arquivo << '\''; break;
         case Tipo::CURSOR: os << ' ' << r.quantidade; break;
+        case Tipo::JANELA:
+            os << " event " << r.quantidade;
+            ok();
+            break;
         case Tipo::MOSTRA:
         case Tipo::REGISTRA:
         case Tipo::DESREGISTRA: break;

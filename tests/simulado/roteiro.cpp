@@ -22,6 +22,7 @@ namespace sim::interno {
 namespace {
 
 ALLEGRO_EVENT_SOURCE fonteDoMouse;
+ALLEGRO_EVENT_SOURCE fonteDaTela;
 
 void agenda(double t, ALLEGRO_EVENT ev, ALLEGRO_EVENT_SOURCE* origem) {
     ev.any.timestamp = t;
@@ -40,18 +41,44 @@ ALLEGRO_EVENT eventoMouse(ALLEGRO_EVENT_TYPE tipo, int x, int y, int botao) {
     return ev;
 }
 
+ALLEGRO_EVENT eventoTela(ALLEGRO_EVENT_TYPE tipo) {
+    ALLEGRO_EVENT ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.display.type = tipo;
+    return ev;
+}
+
 bool registrada(const ALLEGRO_EVENT_QUEUE* fila, const ALLEGRO_EVENT_SOURCE* origem) {
     return std::find(fila->fontes.begin(), fila->fontes.end(), origem) != fila->fontes.end();
 }
 
+// An event of the window, about all of it: false when it is not sent (no
+// display; an expose from one that did not ask for them). An expose loses
+// what the window showed either way.
+bool daTela(ALLEGRO_EVENT& ev) {
+    ALLEGRO_DISPLAY* tela = e().tela;
+    if (!tela) return false;
+    ev.display.x = ev.display.y = 0;
+    ev.display.width = tela->largura;
+    ev.display.height = tela->altura;
+    Registro r = novo(Tipo::JANELA);
+    r.alvo = tela;
+    r.quantidade = static_cast<int>(ev.type);
+    if (ev.type == ALLEGRO_EVENT_DISPLAY_EXPOSE) {
+        e().mostrado = {};
+        r.sucesso = (tela->flags & ALLEGRO_GENERATE_EXPOSE_EVENTS) != 0;
+    }
+    anota(r);
+    return r.sucesso;
+}
+
 // Copies an event into every queue registered to its source now.
 void entregaUm(const Pendente& p) {
-    for (ALLEGRO_EVENT_QUEUE* fila : e().filas) {
-        if (!registrada(fila, p.origem)) continue;
-        ALLEGRO_EVENT ev = p.ev;
-        if (p.origem == &fonteDoMouse) ev.mouse.display = e().tela;
-        fila->eventos.push_back(ev);
-    }
+    ALLEGRO_EVENT ev = p.ev;
+    if (p.origem == &fonteDoMouse) ev.mouse.display = e().tela;
+    if (p.origem == &fonteDaTela && !daTela(ev)) return;
+    for (ALLEGRO_EVENT_QUEUE* fila : e().filas)
+        if (registrada(fila, p.origem)) fila->eventos.push_back(ev);
 }
 
 // Arms the first step: it counts calls and queues from now on.
@@ -114,6 +141,13 @@ void acontece(const Ocorrencia& o) {
     } while (!s.passos.empty() && s.passos.front().quando.chamada == Momento::Chamada::JUNTO);
 }
 
+void expoeJanela() {
+    ALLEGRO_EVENT ev = eventoTela(ALLEGRO_EVENT_DISPLAY_EXPOSE);
+    ev.any.timestamp = e().relogio;
+    ev.any.source = &fonteDaTela;
+    entregaUm(Pendente{ev, &fonteDaTela});
+}
+
 void entregaAte(double t) {
     auto& roteiro = e().roteiro;
     while (!roteiro.empty() && roteiro.begin()->first <= t) {
@@ -169,6 +203,8 @@ void evento(double t, ALLEGRO_EVENT ev) {
     agenda(t, ev, origem);
 }
 ALLEGRO_EVENT_SOURCE* fonteMouse() { return &fonteDoMouse; }
+void eventoDaTela(double t, ALLEGRO_EVENT_TYPE tipo) { agenda(t, eventoTela(tipo), &fonteDaTela); }
+ALLEGRO_EVENT_SOURCE* fonteTela() { return &fonteDaTela; }
 size_t pendentes() { return e().roteiro.size() + e().passos.size(); }
 
 Momento Momento::emFilaNova() const {
@@ -200,6 +236,12 @@ void solta(const Momento& quando, int x, int y, int botao) {
 void clique(const Momento& quando, int x, int y, int botao) {
     acrescenta(passoDoMouse(quando, {eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, x, y, botao),
                                      eventoMouse(ALLEGRO_EVENT_MOUSE_BUTTON_UP, x, y, botao)}));
+}
+void move(const Momento& quando, int x, int y) {
+    acrescenta(passoDoMouse(quando, {eventoMouse(ALLEGRO_EVENT_MOUSE_AXES, x, y, 0)}));
+}
+void eventoDaTela(const Momento& quando, ALLEGRO_EVENT_TYPE tipo) {
+    acrescenta(Passo{quando, {Pendente{eventoTela(tipo), &fonteDaTela}}, false});
 }
 void deixaPassar(const Momento& quando) { acrescenta(Passo{quando, {}, false}); }
 void interrompe(const Momento& quando) { acrescenta(Passo{quando, {}, true}); }

@@ -23,6 +23,13 @@
 //   is misuse, as the manual promises nothing for those.
 // - Before any display the back buffer still exists and is the target, so a
 //   screen can draw and flip without one; al_get_current_display stays NULL.
+// - The display has an event source of its own (al_get_display_event_source,
+//   also fonteTela()). A window event is scripted with eventoDaTela. An
+//   expose means the window was covered and uncovered: what it showed is
+//   lost (mostrado() is empty until the next flip) whatever its flags, and
+//   the event itself is sent only by a display made with
+//   ALLEGRO_GENERATE_EXPOSE_EVENTS, as Allegro does. Closing a message box
+//   uncovers the window the same way.
 // - A runaway screen throws std::runtime_error (clock past limiteTempo, a
 //   wait nothing will ever satisfy, too many calls with the clock stopped,
 //   an oversized log) so it fails its own test instead of hanging.
@@ -83,6 +90,8 @@ enum class Tipo {
     TITULO,       // al_set_window_title: alvo = display, texto
     ICONE,        // al_set_display_icon: alvo = display, alca = bitmap, arquivo
     CURSOR,       // al_set_system_mouse_cursor: alvo = display, quantidade = cursor id
+    JANELA,       // an event of the window came: alvo = display, quantidade = event type, sucesso = the
+                  // display sends it (an expose needs ALLEGRO_GENERATE_EXPOSE_EVENTS)
 };
 // clang-format on
 
@@ -155,7 +164,11 @@ void clique(double t, int x, int y, int botao = 1);     // down at t, up at t + 
 void move(double t, int x, int y);                      // mouse axes
 void evento(double t, ALLEGRO_EVENT ev);                // any event; source defaults to the mouse
 ALLEGRO_EVENT_SOURCE* fonteMouse();                     // the mouse source, installed or not
-size_t pendentes();  // scripted events not delivered yet, and steps not happened yet
+// An event of the window of this type (ALLEGRO_EVENT_DISPLAY_EXPOSE, _CLOSE,
+// ...), about the whole window; lost when no display exists then.
+void eventoDaTela(double t, ALLEGRO_EVENT_TYPE tipo);
+ALLEGRO_EVENT_SOURCE* fonteTela();  // the display's source, whatever the display
+size_t pendentes();                 // scripted events not delivered yet, and steps not happened yet
 
 // A moment in the flow of the code under test, for input scripted against
 // what the code does rather than against the clock: a player who clicks
@@ -186,7 +199,9 @@ Momento junto();  // in the same call as the step before (first: the next call)
 void pressiona(const Momento& quando, int x, int y, int botao = 1);
 void solta(const Momento& quando, int x, int y, int botao = 1);
 void clique(const Momento& quando, int x, int y, int botao = 1);  // down and up, both then
-void deixaPassar(const Momento& quando);                          // only lets the moment go by
+void move(const Momento& quando, int x, int y);                   // mouse axes
+void eventoDaTela(const Momento& quando, ALLEGRO_EVENT_TYPE tipo);
+void deixaPassar(const Momento& quando);  // only lets the moment go by
 // The code under test stops there, as if it crashed: that call throws
 // std::runtime_error, and so do later calls that would carry on (loads,
 // drawing, reads, waits, rests, flips) until reinicia; releases never throw.

@@ -536,6 +536,76 @@ TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
     EXPECT_TRUE(sim::semErros());
 }
 
+// The window's own events: an expose loses what it showed, and reaches the
+// queues only from a display that asked for exposes; its close request
+// always comes; a message box closing over it exposes it.
+TEST_F(Simulado, JanelaAvisaQueFoiDescobertaSoSePediu) {
+    for (bool pede : {false, true}) {
+        SCOPED_TRACE(pede ? "display asked for exposes" : "default flags");
+        sim::reinicia();
+        al_set_new_display_flags(pede ? ALLEGRO_GENERATE_EXPOSE_EVENTS : 0);
+        ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+        EXPECT_EQ(al_get_display_flags(tela), pede ? ALLEGRO_GENERATE_EXPOSE_EVENTS : 0);
+        EXPECT_EQ(sim::doTipo(Tipo::CARGA).back().flags, al_get_display_flags(tela));
+        ASSERT_EQ(al_get_display_event_source(tela), sim::fonteTela());
+        ALLEGRO_EVENT_QUEUE* fila = al_create_event_queue();
+        ALLEGRO_EVENT_QUEUE* semTela = al_create_event_queue();
+        al_register_event_source(fila, sim::fonteTela());
+        al_clear_to_color(al_map_rgb(9, 9, 9));
+        al_flip_display();
+        sim::eventoDaTela(1.0, ALLEGRO_EVENT_DISPLAY_EXPOSE);
+        sim::eventoDaTela(2.0, ALLEGRO_EVENT_DISPLAY_CLOSE);
+
+        ALLEGRO_EVENT ev;
+        al_wait_for_event(fila, &ev);
+        EXPECT_EQ(ev.type, pede ? ALLEGRO_EVENT_DISPLAY_EXPOSE : ALLEGRO_EVENT_DISPLAY_CLOSE)
+            << "a wait goes past an expose that is not sent";
+        EXPECT_EQ(sim::agora(), pede ? 1.0 : 2.0);
+        EXPECT_EQ(ev.any.source, sim::fonteTela());
+        if (pede) {
+            EXPECT_EQ(ev.display.width, 800);
+            EXPECT_EQ(ev.display.height, 600);
+            al_wait_for_event(fila, &ev);
+            EXPECT_EQ(ev.type, ALLEGRO_EVENT_DISPLAY_CLOSE);
+        }
+        EXPECT_TRUE(sim::mostrado().empty()) << "the picture was lost to the cover";
+        EXPECT_TRUE(al_is_event_queue_empty(semTela));
+        const auto janela = sim::doTipo(Tipo::JANELA);
+        ASSERT_EQ(janela.size(), 2u);
+        EXPECT_EQ(janela[0].quantidade, ALLEGRO_EVENT_DISPLAY_EXPOSE);
+        EXPECT_EQ(janela[0].sucesso, pede);
+        EXPECT_TRUE(janela[1].sucesso);
+
+        al_flip_display();
+        EXPECT_EQ(sim::mostrado().size(), 1u) << "a flip shows it again";
+        al_show_native_message_box(tela, "t", "h", "x", nullptr, 0);
+        EXPECT_TRUE(sim::mostrado().empty()) << "the box lay over it";
+        EXPECT_EQ(esvazia(fila).size(), pede ? 1u : 0u);
+
+        // A step scripted against the code: a move, then the window.
+        sim::move(sim::naEspera(), 5, 6);
+        sim::eventoDaTela(sim::junto(), ALLEGRO_EVENT_DISPLAY_SWITCH_OUT);
+        ALLEGRO_EVENT_QUEUE* mouse = al_create_event_queue();
+        al_register_event_source(mouse, sim::fonteMouse());
+        al_wait_for_event(mouse, nullptr);
+        EXPECT_FALSE(al_is_event_queue_empty(mouse)) << "a wait with no event to fill leaves it";
+        al_wait_for_event(mouse, &ev);
+        EXPECT_EQ(ev.type, ALLEGRO_EVENT_MOUSE_AXES);
+        EXPECT_EQ(ev.mouse.x, 5);
+        EXPECT_TRUE(al_is_event_queue_empty(mouse));
+        al_wait_for_event(fila, &ev);
+        EXPECT_EQ(ev.type, ALLEGRO_EVENT_DISPLAY_SWITCH_OUT);
+
+        for (ALLEGRO_EVENT_QUEUE* q : {fila, semTela, mouse}) al_destroy_event_queue(q);
+        al_destroy_display(tela);
+        const size_t antes = sim::doTipo(Tipo::JANELA).size();
+        sim::eventoDaTela(sim::agora() + 1, ALLEGRO_EVENT_DISPLAY_CLOSE);
+        al_rest(2);
+        EXPECT_EQ(sim::doTipo(Tipo::JANELA).size(), antes) << "no window, no event";
+        EXPECT_TRUE(sim::semErros());
+    }
+}
+
 TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
     al_install_audio();
     al_reserve_samples(1);

@@ -59,6 +59,16 @@ bool al_init_acodec_addon(void) {
 
 // Display ---------------------------------------------------------------------
 
+void al_set_new_display_flags(int flags) {
+    chegada();
+    e().novasFlags = flags;
+}
+
+int al_get_new_display_flags(void) {
+    chegada();
+    return e().novasFlags;
+}
+
 ALLEGRO_DISPLAY* al_create_display(int w, int h) {
     chegada();
     confere();
@@ -66,9 +76,11 @@ ALLEGRO_DISPLAY* al_create_display(int w, int h) {
                                            [&](Registro& r, ALLEGRO_DISPLAY* d) {
                                                r.largura = w;
                                                r.altura = h;
+                                               r.flags = e().novasFlags;
                                                if (!d) return;
                                                d->largura = w;
                                                d->altura = h;
+                                               d->flags = e().novasFlags;
                                                e().tela = d;
                                                e().fundo->itens = {};  // a new window starts blank
                                                e().outroBuffer = {};
@@ -89,6 +101,20 @@ void al_destroy_display(ALLEGRO_DISPLAY* display) {
 ALLEGRO_DISPLAY* al_get_current_display(void) {
     chegada();
     return e().tela;
+}
+
+int al_get_display_flags(ALLEGRO_DISPLAY* display) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_flags");
+    return d ? d->flags : 0;
+}
+
+// One display at a time, so one source serves them all.
+ALLEGRO_EVENT_SOURCE* al_get_display_event_source(ALLEGRO_DISPLAY* display) {
+    chegada();
+    return valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_event_source")
+               ? sim::fonteTela()
+               : nullptr;
 }
 
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
@@ -146,6 +172,8 @@ int al_show_native_message_box(ALLEGRO_DISPLAY* display, const char* title, cons
     r.quantidade = e().caixaResposta;
     anota(r);
     avancaPara(e().relogio + e().caixaDemora);
+    // The box lay over the window: closing it uncovers what it hid.
+    expoeJanela();
     return e().caixaResposta;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -353,11 +354,18 @@ protected:
         for (const char* f : {arquivo::FUNDO_MENU, arquivo::FUNDO_REGRAS})
             sim::tamanho(f, LARGURA, ALTURA);
     }
+    // A run the simulator stops (a wait that would never end) still ends
+    // the capture, so the next run can capture again.
     bool roda() {
         ::testing::internal::CaptureStderr();
-        const bool ok = Interface().janela();
-        erro = ::testing::internal::GetCapturedStderr();
-        return ok;
+        try {
+            const bool ok = Interface().janela();
+            erro = ::testing::internal::GetCapturedStderr();
+            return ok;
+        } catch (...) {
+            erro = ::testing::internal::GetCapturedStderr();
+            throw;
+        }
     }
     std::string erro;
 };
@@ -512,22 +520,204 @@ TEST_F(Inicio, SemFilaDeEventosTerminaComErroEmVezDeEsperarParaSempre) {
     }
 }
 
-TEST_F(Inicio, DesenhaNumQuadroProprioQuandoOFlipPerdeOBuffer) {
-    for (bool troca : {false, true}) {
-        SCOPED_TRACE(troca);
+// Whether a flip keeps the back buffer is learnt from the menu's own first
+// picture: nothing but black is shown before it, and the picture stays right
+// whatever the display does.
+TEST_F(Inicio, SoPretoAntesDoMenuEQuadroProprioSoOndeOFlipPerdeOBuffer) {
+    const struct {
+        const char* nome;
+        bool troca;
+        bool semFiguras;   // the menu's pictures are missing: it is all black
+        bool quadroSolto;  // the frame is released right after the menu's first picture
+    } casos[] = {{"keeping display", false, false, true},
+                 {"swapping display", true, false, false},
+                 {"keeping display, black menu: it cannot tell", false, true, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
         limpo();
-        sim::trocaBuffers(troca);
+        sim::trocaBuffers(caso.troca);
+        if (caso.semFiguras) {
+            sim::falhaArquivo(arquivo::FUNDO_MENU);
+            for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
+                sim::falhaArquivo(b->imagem);
+        }
+        sim::guardaQuadros();
         sim::clique(0.5, 160, 580);  // a reset: its box opens over the menu
         saiDoMenu();
         EXPECT_TRUE(roda());
-        int quadros = 0;
-        for (const auto& c : sim::doTipo(Tipo::CARGA))
-            quadros += c.recurso == sim::Recurso::IMAGEM && c.arquivo.empty();
-        EXPECT_EQ(quadros, troca ? 1 : 0);
-        // Whatever the display does, the waiting menu stays on screen.
-        EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
+
+        // Up to the menu's first picture, every frame shown is black.
+        const auto& quadros = sim::quadrosMostrados();
+        size_t primeiro = 0;
+        while (primeiro < quadros.size() && sim::arquivos(quadros[primeiro]).empty()) {
+            for (const auto& item : quadros[primeiro]) {
+                EXPECT_EQ(item.tipo, Tipo::LIMPA) << "frame " << primeiro << ": " << item;
+                EXPECT_EQ(item.cor, (sim::Cor{0, 0, 0, 255})) << "frame " << primeiro;
+            }
+            ++primeiro;
+        }
+        EXPECT_GE(primeiro, 1u) << "the window is shown black before the menu is ready";
+        if (!caso.semFiguras) {
+            ASSERT_LT(primeiro, quadros.size());
+            EXPECT_EQ(sim::arquivos(quadros[primeiro]).front(), arquivo::FUNDO_MENU);
+        }
+
+        // One frame of our own, from the start; released right after the
+        // menu's first flip (before its queue is made) where that flip kept
+        // the picture, at the very end elsewhere.
+        const auto& log = sim::registro();
+        std::optional<size_t> criado, solto, menu, flipDoMenu, filaDoMenu, caixa;
+        for (size_t i = 0; i < log.size(); ++i) {
+            const auto& r = log[i];
+            if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::IMAGEM && r.arquivo.empty()) {
+                EXPECT_FALSE(criado) << "a second frame";
+                criado = i;
+            }
+            if (criado && r.tipo == Tipo::LIBERA && r.alca == log[*criado].alca) solto = i;
+            if (!menu && r.tipo == Tipo::CARGA && r.arquivo == arquivo::FUNDO_MENU) menu = i;
+            if (menu && !flipDoMenu && r.tipo == Tipo::MOSTRA) flipDoMenu = i;
+            if (flipDoMenu && !filaDoMenu && r.tipo == Tipo::CARGA &&
+                r.recurso == sim::Recurso::FILA)
+                filaDoMenu = i;
+            if (r.tipo == Tipo::CAIXA) caixa = i;
+        }
+        ASSERT_TRUE(criado && solto && flipDoMenu && filaDoMenu && caixa);
+        EXPECT_LT(*criado, *flipDoMenu);
+        if (caso.quadroSolto) {
+            EXPECT_GT(*solto, *flipDoMenu);
+            EXPECT_LT(*solto, *filaDoMenu);
+        } else {
+            EXPECT_GT(*solto, *caixa) << "kept while the menu waits";
+        }
+
+        // Whatever the display does, the waiting menu stays on screen, also
+        // once the box over it has closed.
+        if (!caso.semFiguras) {
+            const auto visto = sim::arquivos(sim::mostrado());
+            EXPECT_FALSE(visto.empty()) << "lost when the box closed";
+            if (!visto.empty()) { EXPECT_EQ(visto.front(), arquivo::FUNDO_MENU); }
+        }
         ASSERT_EQ(sim::doTipo(Tipo::CAIXA).size(), 1u);
         EXPECT_NE(sim::doTipo(Tipo::CAIXA)[0].alvo, nullptr) << "the box belongs to the window";
+    }
+}
+
+// ------------------------------------------------------- waiting screens
+
+// Each screen that waits for a click, reached from the menu and left back to
+// it and out, every release made when the game waits for one.
+struct TelaQueEspera {
+    const char* nome;
+    std::vector<Retangulo> ida, volta;  // releases to reach it, and then to leave
+    std::vector<std::string> figuras;   // some of what it shows, in drawing order
+};
+
+const TelaQueEspera TELAS_QUE_ESPERAM[] = {
+    {"menu", {}, {SAIR.alvo}, {arquivo::FUNDO_MENU, NOVO_JOGO.imagem}},
+    {"rules", {REGRAS.alvo}, {VOLTAR.alvo, SAIR.alvo}, {arquivo::FUNDO_REGRAS, VOLTAR.imagem}},
+    {"difficulty",
+     {NOVO_JOGO.alvo},
+     {DIFICULDADES[0].botao.alvo, VOLTAR.alvo, SAIR.alvo},
+     {arquivo::FUNDO_MENU, DIFICULDADES[0].botao.imagem}},
+    {"waiting for a press",
+     {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo},
+     {VOLTAR.alvo, SAIR.alvo},
+     {arquivo::FUNDO_TABULEIRO, PADS[VERDE].imagem}},
+};
+
+class Espera : public Inicio {
+protected:
+    static void solta(const Retangulo& r) {
+        sim::clique(sim::naEspera(), (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    }
+    // Runs the game through `tela`, with `la` scripted while it waits there.
+    void passaPor(const TelaQueEspera& tela, const std::function<void()>& la) {
+        for (const Retangulo& r : tela.ida) solta(r);
+        la();
+        for (const Retangulo& r : tela.volta) solta(r);
+        EXPECT_TRUE(roda());
+        EXPECT_EQ(sim::pendentes(), 0u) << "the game ended before the script did";
+    }
+    // The next wait, after log index i, that found the queue empty: the
+    // screen went to sleep.
+    static size_t proximoSono(size_t i) {
+        const auto& log = sim::registro();
+        while (++i < log.size())
+            if (log[i].tipo == Tipo::ESPERA && log[i].quantidade == 0) break;
+        return i;
+    }
+    static std::vector<size_t> doTipoNoRegistro(Tipo tipo) {
+        std::vector<size_t> r;
+        for (size_t i = 0; i < sim::registro().size(); ++i)
+            if (sim::registro()[i].tipo == tipo) r.push_back(i);
+        return r;
+    }
+};
+
+// A window uncovered while a screen waits shows that screen's picture again
+// before the screen goes back to sleep, whether or not a flip keeps the back
+// buffer.
+TEST_F(Espera, JanelaDescobertaMostraATelaDeNovoNaHora) {
+    for (const TelaQueEspera& tela : TELAS_QUE_ESPERAM) {
+        for (bool troca : {false, true}) {
+            SCOPED_TRACE(std::string(tela.nome) + (troca ? ", swapping display" : ""));
+            limpo();
+            sim::trocaBuffers(troca);
+            sim::guardaQuadros();
+            passaPor(tela,
+                     [] { sim::eventoDaTela(sim::naEspera(), ALLEGRO_EVENT_DISPLAY_EXPOSE); });
+
+            const auto& log = sim::registro();
+            const auto janela = doTipoNoRegistro(Tipo::JANELA);
+            ASSERT_EQ(janela.size(), 1u);
+            ASSERT_TRUE(log[janela[0]].sucesso) << "the window was made to send exposes";
+            // The wait the expose woke, then the next sleep: a flip between.
+            const size_t sono = proximoSono(proximoSono(janela[0]));
+            const auto mostras = doTipoNoRegistro(Tipo::MOSTRA);
+            const auto flip = std::find_if(mostras.begin(), mostras.end(),
+                                           [&](size_t i) { return i > janela[0]; });
+            ASSERT_NE(flip, mostras.end());
+            EXPECT_LT(*flip, sono) << "still not shown again when the screen slept";
+            const auto& visto =
+                sim::quadrosMostrados().at(static_cast<size_t>(flip - mostras.begin()));
+            std::vector<std::string> figuras;
+            for (const std::string& f : sim::arquivos(visto))
+                if (std::find(tela.figuras.begin(), tela.figuras.end(), f) != tela.figuras.end())
+                    figuras.push_back(f);
+            EXPECT_EQ(figuras, tela.figuras);
+        }
+    }
+}
+
+// The mouse moving over a waiting screen wakes it once per move, to drain
+// the move: no flip, no timed wait; and the window's close button does
+// nothing.
+TEST_F(Espera, MouseAndandoNaoFazATelaGirarEFecharNaoFazNada) {
+    constexpr int MOVIMENTOS = 50;
+    for (const TelaQueEspera& tela : TELAS_QUE_ESPERAM) {
+        SCOPED_TRACE(tela.nome);
+        limpo();
+        passaPor(tela, [] {
+            sim::eventoDaTela(sim::naEspera(), ALLEGRO_EVENT_DISPLAY_SWITCH_IN);
+            for (int i = 0; i < MOVIMENTOS; ++i) sim::move(sim::naEspera(), 300 + i, 200);
+            sim::eventoDaTela(sim::naEspera(), ALLEGRO_EVENT_DISPLAY_CLOSE);
+        });
+
+        const auto& log = sim::registro();
+        const auto janela = doTipoNoRegistro(Tipo::JANELA);
+        ASSERT_EQ(janela.size(), 2u);
+        int sonos = 0;
+        for (size_t i = janela[0] + 1; i < janela[1]; ++i) {
+            EXPECT_NE(log[i].tipo, Tipo::MOSTRA) << "a flip while the mouse moved";
+            if (log[i].tipo != Tipo::ESPERA) continue;
+            EXPECT_EQ(log[i].segundos, -1) << "a wait that wakes by itself";
+            sonos += log[i].quantidade == 0;
+        }
+        EXPECT_EQ(sonos, MOVIMENTOS + 1) << "woken by the switch, then once by each move";
+        // After the close request the same screen sleeps on, on its own queue.
+        const size_t depois = proximoSono(proximoSono(janela[1]));
+        ASSERT_LT(depois, log.size());
+        EXPECT_EQ(log[depois].alca, log[proximoSono(janela[0])].alca) << "the screen was left";
     }
 }
 

@@ -7,7 +7,7 @@ recorded sound. Python 3 standard library only.
     som.py         the recording and what the tests measure in it
     processos.py   starting and ending process groups, their logs
     servidores.py  the run's Xvfb and PulseAudio (with parec recording)
-    janela.py      windows, X input, screenshots
+    janela.py      windows, X input, screenshots, a window laid over the game's
     execucao.py    the Rig: one run, from set-up to teardown
 """
 

@@ -278,6 +278,15 @@ class Rig:
         """Asks the window to close as a window manager would."""
         self.tela.close_request(window or self.window)
 
+    def grab(self):
+        """Fast looks at the whole screen (janela.ConexaoX.tela), in a `with` block."""
+        return self.tela.grab()
+
+    def covered(self, rect=(0, 0, tabuleiro.LARGURA, tabuleiro.ALTURA)):
+        """Another window over `rect` (the game's, by default) while the
+        `with` block lasts."""
+        return self.tela.covered(rect)
+
     def screenshot(self, window=None):
         window = window or self.window
         try:

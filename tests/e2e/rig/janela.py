@@ -1,11 +1,12 @@
 """The X side of a run: finding windows, reading their names and size,
-real input through XTEST, the window manager's close request, and
-screenshots. Pictures and clicks go through libX11 and libXtst (ctypes) on
+real input through XTEST, the window manager's close request, a window
+laid over the others, and screenshots. Pictures and clicks go through libX11 and libXtst (ctypes) on
 one connection of the rig's own, so a look at the screen costs a few
 milliseconds even on a busy machine, where starting an ImageMagick process
 for each took up to a second and missed a pad lit for 0.8 s; xdotool is
 kept for finding windows and for keys."""
 
+import contextlib
 import ctypes
 import ctypes.util
 import subprocess
@@ -62,6 +63,10 @@ _x11.XGetGeometry.argtypes = [_p, _l, ctypes.POINTER(_l), ctypes.POINTER(_i), ct
                               ctypes.POINTER(_u)]
 _x11.XTranslateCoordinates.argtypes = [_p, _l, _l, _i, _i, ctypes.POINTER(_i),
                                        ctypes.POINTER(_i), ctypes.POINTER(_l)]
+_x11.XCreateSimpleWindow.restype = _l
+_x11.XCreateSimpleWindow.argtypes = [_p, _l, _i, _i, _u, _u, _u, _l, _l]
+_x11.XMapRaised.argtypes = [_p, _l]
+_x11.XDestroyWindow.argtypes = [_p, _l]
 _xtst.XTestFakeMotionEvent.argtypes = [_p, _i, _i, _i, _l]
 _xtst.XTestFakeButtonEvent.argtypes = [_p, _u, _i, _l]
 _ALL_PLANES, _Z_PIXMAP = 0xFFFFFFFF, 2
@@ -139,6 +144,29 @@ class ConexaoX:
         tamanho = self.tamanho(janela)
         dados = tamanho and self.rgb(janela, 0, 0, *tamanho)
         return Image(tamanho[0], tamanho[1], dados) if dados else None
+
+    def tela(self, x, y, w, h):
+        """A rectangle of the whole screen (the root window, with every
+        window on it) as an Image. The rig's windows sit at its origin, as
+        there is no window manager."""
+        dados = self.rgb(self.raiz, x, y, w, h)
+        if dados is None:
+            raise RigError("no picture of the screen's %d,%d %dx%d" % (x, y, w, h))
+        return Image(w, h, dados)
+
+    @contextlib.contextmanager
+    def coberta(self, x, y, w, h, cor=0xFFFFFF):
+        """A plain window over that rectangle for as long as the block lasts,
+        as another program's window would lie over the game's; leaving the
+        block uncovers what was under it."""
+        janela = _x11.XCreateSimpleWindow(self.dpy, self.raiz, x, y, w, h, 0, 0, cor)
+        _x11.XMapRaised(self.dpy, janela)
+        _x11.XSync(self.dpy, 0)
+        try:
+            yield
+        finally:
+            _x11.XDestroyWindow(self.dpy, janela)
+            _x11.XSync(self.dpy, 0)
 
     def clica(self, janela, x, y, botao=1, pressionado=0.02):
         """Moves the pointer to (x, y) of `janela` (the root when 0), presses
@@ -240,6 +268,15 @@ class Tela:
 
     def close_request(self, window):
         self.x.pede_fechar(window)
+
+    def grab(self):
+        """A connection of its own for looks at the whole screen
+        (ConexaoX.tela), to use in a `with` block."""
+        return ConexaoX(self.display)
+
+    def covered(self, rect):
+        """A window over `rect` (x, y, w, h) while the `with` block lasts."""
+        return self.x.coberta(*rect)
 
     def screenshot(self, window):
         """The window's picture; RigError when the window is gone."""
