@@ -78,6 +78,7 @@ struct ALLEGRO_EVENT_QUEUE : Alca {
 struct ALLEGRO_DISPLAY : Alca {
     int largura = 0, altura = 0;
 };
+struct ALLEGRO_CONFIG {};  // one, never a handle: see al_get_system_config
 
 namespace sim::interno {
 
@@ -119,7 +120,7 @@ struct Estado {
     bool abortado = false;
     std::string motivo;
 
-    bool mouse = false, audio = false;
+    bool sistema = false, mouse = false, audio = false;
     int reservas = 0;
 
     bool falhaSistema = false, falhaTela = false, falhaAudio = false, falhaReserva = false,
