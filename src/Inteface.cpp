@@ -1,4 +1,5 @@
 #include <allegro5/allegro_native_dialog.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,10 @@ void Interface::inicio() {
         go.desenhaInicio();
         tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
         fila_eventos = novaFilaMouse();
+        // glibc keeps freed pictures' memory for its next requests, which
+        // spares each board redraw the page faults of fresh memory; what the
+        // screen and the menu's drawing left there goes back to the system.
+        malloc_trim(0);
     };
 
     aguarda(fila_eventos, quit, [&](int x, int y) {
