@@ -30,6 +30,7 @@ from tabuleiro import ARQUIVOS, DIFICULDADES  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 RODADAS = 4  # rounds played at each pace: 1 + 2 + 3 + 4 presses
+JOGOS = 5  # whole games, the paces in turn; then the memory kept is read at the menu
 PRAZO = 30.0  # seconds for any one thing to show
 
 
@@ -194,12 +195,13 @@ def mede_jogo(args, resultado):
         r.wait_for(menu, PRAZO, "the menu after the rules")
 
         luzes = Luzes(r, sonda)
-        for nivel in range(len(DIFICULDADES)):
+        for jogo in range(JOGOS):
             r.click(*telas.inside(telas.NOVO_JOGO))
             r.wait_for(telas.dificuldade(r), PRAZO, "the difficulty choice")
-            if nivel == 0:
+            if jogo == 0:
                 resultado["jogo"]["dificuldade"] = uso_ocioso(r, args.segundos)
-            joga(r, luzes, nivel, nivel == 0, resultado, args.segundos)
+            joga(r, luzes, jogo % len(DIFICULDADES), jogo == 0, resultado, args.segundos)
+        resultado["jogo"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
         r.click(*telas.inside(telas.SAIR))
         r.wait_exit(PRAZO)
@@ -233,6 +235,9 @@ def mede_piso(args, resultado):
             espera(lambda: not aceso(), 5, "the floor's light to go out",
                    lambda: sonda.brilho(*pad.probe))
             time.sleep(0.1)
+        # Its one screen after all its presses, beside the game's menu after
+        # its games.
+        resultado["piso"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["piso"]["pico"] = memoria_mib(pid, "VmHWM")
 
 
@@ -264,6 +269,8 @@ def tabela(args, res):
                             piso[tela], "% core", 100))
     linhas.append(linha("RSS at the menu", jogo["rss"], piso["rss"], "MiB"))
     linhas.append(linha("peak RSS", jogo["pico"], piso["pico"], "MiB"))
+    linhas.append(linha("RSS at the menu after %d games" % JOGOS, jogo["depois"], piso["depois"],
+                        "MiB"))
     for p in (50, 95):
         linhas.append(linha("release to lit, p%d (%d | %d presses)"
                             % (p, len(jogo["clique"]), len(piso["clique"])),

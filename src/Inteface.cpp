@@ -1,4 +1,5 @@
 #include <allegro5/allegro_native_dialog.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,10 @@ void Interface::inicio() {
         go.desenhaInicio();
         tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
         fila_eventos = novaFilaDeEspera();
+        // glibc keeps freed pictures' memory for its next requests, which
+        // spares each board redraw the page faults of fresh memory; what the
+        // screen and the menu's drawing left there goes back to the system.
+        malloc_trim(0);
     };
 
     aguarda(fila_eventos, quit, [&](int x, int y) {
@@ -143,6 +148,10 @@ bool Interface::novoJogo() {
         return false;
     });
     fila_eventos.reset();
+    // Each phase's pictures go when the phase ends rather than with the game:
+    // the rounds need not hold two full-window pictures nothing draws again.
+    fundoDificuldade.reset();
+    for (Imagem& botao : botoesDificuldade) botao.reset();
 
     // Loading: balls are never cleared, so they add up to a growing bar.
     Imagem loading = carregaImagem(arquivo::LOADING);
@@ -155,6 +164,9 @@ bool Interface::novoJogo() {
         mostraQuadro();
         al_rest(PASSO_BOLA);
     }
+
+    loading.reset();
+    loading_ball.reset();
 
     // Countdown over the board.
     go.desenhaNovoJogo(acerto, ponto_recorde);
@@ -171,6 +183,7 @@ bool Interface::novoJogo() {
         --contador;
         al_rest(INTERVALO_CONTAGEM);
     }
+    fonte_contagem.reset();  // its glyph pages, which the rounds never draw
     go.desenhaNovoJogo(acerto, ponto_recorde);
 
     // From here every click waits in the game's queue until a wait or the

@@ -40,6 +40,11 @@ bool abreJanela(Janela& janela) {
     al_init_image_addon();
     al_init_font_addon();
     al_init_ttf_addon();
+    // A font caches its glyphs in square pages sized for sixteen of its
+    // largest glyph: 4096 x 4096 (64 MiB) for the countdown's 250 px digits,
+    // about 170 px each. A page of 512 still holds several of them.
+    if (ALLEGRO_CONFIG* configuracao = al_get_system_config())
+        al_set_config_value(configuracao, "ttf", "max_page_size", "512");
     const bool mouse = al_install_mouse();
     avisaArquivosFaltando();
     avisaSeORecordeNaoFica();

@@ -79,6 +79,7 @@ struct ALLEGRO_DISPLAY : Alca {
     int largura = 0, altura = 0;
     int flags = 0;  // al_set_new_display_flags at its creation
 };
+struct ALLEGRO_CONFIG {};  // one, never a handle: see al_get_system_config
 
 namespace sim::interno {
 
@@ -120,7 +121,7 @@ struct Estado {
     bool abortado = false;
     std::string motivo;
 
-    bool mouse = false, audio = false;
+    bool sistema = false, mouse = false, audio = false;
     int reservas = 0;
 
     bool falhaSistema = false, falhaTela = false, falhaAudio = false, falhaReserva = false,

@@ -32,8 +32,24 @@ bool al_install_system(int version, int (*atexit_ptr)(void (*)(void))) {
     (void)version;
     (void)atexit_ptr;  // never registered: the process outlives every test
     bool ok = !e().falhaSistema;
+    if (ok) e().sistema = true;
     instala("sistema", ok);
     return ok;
+}
+
+// The system's configuration exists once the system does; settings are
+// taken and forgotten, as no simulated add-on reads them.
+ALLEGRO_CONFIG* al_get_system_config(void) {
+    chegada();
+    static ALLEGRO_CONFIG configuracao;
+    return e().sistema ? &configuracao : nullptr;
+}
+
+void al_set_config_value(ALLEGRO_CONFIG* config, const char* section, const char* key,
+                         const char* value) {
+    chegada();
+    (void)section;  // NULL names the global section
+    if (!config || !key || !value) erro("al_set_config_value: NULL config, key or value");
 }
 
 bool al_init_image_addon(void) {
