@@ -148,10 +148,6 @@ bool Interface::novoJogo() {
         return false;
     });
     fila_eventos.reset();
-    // Each phase's pictures go when the phase ends rather than with the game:
-    // the rounds need not hold two full-window pictures nothing draws again.
-    fundoDificuldade.reset();
-    for (Imagem& botao : botoesDificuldade) botao.reset();
 
     // Loading: balls are never cleared, so they add up to a growing bar.
     Imagem loading = carregaImagem(arquivo::LOADING);
@@ -164,9 +160,6 @@ bool Interface::novoJogo() {
         mostraQuadro();
         al_rest(PASSO_BOLA);
     }
-
-    loading.reset();
-    loading_ball.reset();
 
     // Countdown over the board.
     go.desenhaNovoJogo(acerto, ponto_recorde);
@@ -183,7 +176,6 @@ bool Interface::novoJogo() {
         --contador;
         al_rest(INTERVALO_CONTAGEM);
     }
-    fonte_contagem.reset();  // its glyph pages, which the rounds never draw
     go.desenhaNovoJogo(acerto, ponto_recorde);
 
     // From here every click waits in the game's queue until a wait or the
