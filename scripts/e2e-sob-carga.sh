@@ -3,22 +3,28 @@
 # two busy processes at normal priority beside them (stress-ng --cpu 2), as
 # on a machine where something else is building, and prints each run's
 # result and time, then "N passed, M failed". A failed run's log is kept as
-# build/e2e-sob-carga-N.log. Needs a build (make build) and stress-ng
+# build/e2e-sob-carga-N.log. The package the installed game's test plays is
+# built once, before the load starts: building it is not what is under test,
+# and would double each run's time. Needs a build (make build) and stress-ng
 # (scripts/dependencias.sh teste). On a shared machine run it under the
 # load lock, e.g. flock /work/.cpu-lock scripts/e2e-sob-carga.sh 3.
 set -u
 runs=${1:-10}
 cd "$(dirname "$0")/../build" || exit 1
 command -v stress-ng >/dev/null || { echo "stress-ng is missing" >&2; exit 1; }
+ctest -R '^pacote_construcao$' >e2e-sob-carga-pacote.log 2>&1 ||
+    { echo "the package does not build: build/e2e-sob-carga-pacote.log" >&2; exit 1; }
+rm -f e2e-sob-carga-pacote.log
 stress-ng --cpu 2 --quiet &
 hog=$!
-trap 'kill "$hog" 2>/dev/null; wait "$hog" 2>/dev/null' EXIT INT TERM
+trap 'kill "$hog" 2>/dev/null; wait "$hog" 2>/dev/null' EXIT
+trap 'exit 130' INT TERM
 passed=0
 failed=0
 i=1
 while [ "$i" -le "$runs" ]; do
     start=$(date +%s)
-    if ctest -L e2e --output-on-failure >"e2e-sob-carga-$i.log" 2>&1; then
+    if ctest -L e2e --fixture-exclude-setup pacote --output-on-failure >"e2e-sob-carga-$i.log" 2>&1; then
         passed=$((passed + 1))
         result=passed
         rm -f "e2e-sob-carga-$i.log"
