@@ -50,8 +50,11 @@ class Janela(unittest.TestCase):
         """From the program's start to the menu, looking as often as the
         screen can be read: every point looked at is black or already the
         menu's (a frame may be caught half shown)."""
+        # The menu's picture is made before the start: on a busy machine
+        # making it takes longer than the game takes to show its menu, and
+        # the frames before it would go unseen.
+        menu = telas.menu(rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, bare=True))
         with start(window=False) as r, r.grab() as grab:
-            menu = telas.menu(r)
             points = [(x, y) for y in range(5, rig.HEIGHT, 10) for x in range(5, rig.WIDTH, 10)]
             expected = [menu.ref.pixel(x, y) for x, y in points]
             looks, deadline = 0, time.monotonic() + 30
