@@ -230,14 +230,15 @@ TEST(Tamanhos, IconeQuadradoDePeloMenos32) {
 
 // ---- Buttons ----------------------------------------------------------
 
-const tb::Botao BOTOES[] = {tb::NOVO_JOGO,
-                            tb::REGRAS,
-                            tb::SAIR,
-                            tb::REINICIAR_RECORDE,
-                            tb::DIFICULDADES[0].botao,
-                            tb::DIFICULDADES[1].botao,
-                            tb::DIFICULDADES[2].botao,
-                            tb::VOLTAR};
+// Those drawn over the menu's background (the menu and the difficulty
+// choice); Voltar is drawn over the rules and the board.
+const tb::Botao BOTOES_DO_MENU[] = {tb::NOVO_JOGO,
+                                    tb::REGRAS,
+                                    tb::SAIR,
+                                    tb::REINICIAR_RECORDE,
+                                    tb::DIFICULDADES[0].botao,
+                                    tb::DIFICULDADES[1].botao,
+                                    tb::DIFICULDADES[2].botao};
 
 class Botao : public ::testing::TestWithParam<tb::Botao> {
 protected:
@@ -285,8 +286,12 @@ TEST_P(Botao, RotuloComContraste) {
     EXPECT_GT(maior - menor, 0.5f) << b.imagem;
 }
 
-INSTANTIATE_TEST_SUITE_P(Botoes, Botao, ::testing::ValuesIn(BOTOES),
-                         [](const auto& info) { return nomeDeTeste(info.param.imagem); });
+std::string nomeDoBotao(const ::testing::TestParamInfo<tb::Botao>& info) {
+    return nomeDeTeste(info.param.imagem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Botoes, Botao, ::testing::ValuesIn(BOTOES_DO_MENU), nomeDoBotao);
+INSTANTIATE_TEST_SUITE_P(Voltar, Botao, ::testing::Values(tb::VOLTAR), nomeDoBotao);
 
 // ---- Pads and their light ---------------------------------------------
 
@@ -502,14 +507,7 @@ TEST(FundoDoMenu, MostraOTabuleiroSemPadAceso) {
 TEST(FundoDoMenu, PadsDesenhadosLongeDosBotoes) {
     const std::vector<Mancha> manchas = padsNoMenu();
     ASSERT_EQ(manchas.size(), 4u);
-    const tb::Botao sobreOFundo[] = {tb::NOVO_JOGO,
-                                     tb::REGRAS,
-                                     tb::SAIR,
-                                     tb::REINICIAR_RECORDE,
-                                     tb::DIFICULDADES[0].botao,
-                                     tb::DIFICULDADES[1].botao,
-                                     tb::DIFICULDADES[2].botao};
-    for (const tb::Botao& b : sobreOFundo) {
+    for (const tb::Botao& b : BOTOES_DO_MENU) {
         const Figura f = carrega(b.imagem);
         ASSERT_TRUE(f.ok()) << b.imagem;
         const int x0 = int(b.desenho.x), y0 = int(b.desenho.y), x1 = x0 + f.l - 1,
