@@ -12,9 +12,8 @@ AQUI = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(AQUI, "..", "e2e"), os.path.join(AQUI, "..", "instalacao")]
 
 import rig  # noqa: E402
-import telas  # noqa: E402
 from instalacao import estado  # noqa: E402
-from jogada import abre, marca_um_ponto, ouve_a_musica, sai  # noqa: E402
+from jogada import uma_partida  # noqa: E402
 
 COMANDO = shutil.which("cromavel", path="/usr/games") or "/usr/games/cromavel"
 DADOS = "/usr/share/games/cromavel"
@@ -25,12 +24,7 @@ class Instalado(unittest.TestCase):
     def test_menu_music_a_point_and_out(self):
         with rig.Rig([COMANDO], DADOS, bare=True) as r:
             recorde = os.path.join(r.tmp, "home", ".local/share/cromavel/recordes/recordes.txt")
-            menu = telas.menu(r)
-            abre(self, r, menu)
-            ouve_a_musica(self, r)
-            marca_um_ponto(self, r, recorde)
-            r.wait_for(menu, 30, "the menu after the game")
-            sai(self, r)
+            uma_partida(self, r, recorde)
             self.assertEqual(estado(recorde)[0], b"1")
             self.assertEqual(os.listdir(r.workdir), [], "the working folder was written")
 

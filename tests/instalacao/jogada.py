@@ -52,3 +52,16 @@ def marca_um_ponto(tc, r, recorde):
         return conteudo and conteudo[0]
     r.wait_until(lambda: le() == b"1", 10, "%s to hold 1 after one point" % recorde, seen=le)
     r.click(*telas.inside(telas.VOLTAR))
+
+
+def uma_partida(tc, r, recorde, musica=True):
+    """From the start to the exit: the menu (and its music, unless
+    `musica` is false), one point stored in `recorde`, the menu again, and
+    "Sair"."""
+    menu = telas.menu(r)
+    abre(tc, r, menu)
+    if musica:
+        ouve_a_musica(tc, r)
+    marca_um_ponto(tc, r, recorde)
+    r.wait_for(menu, 30, "the menu after the game")
+    sai(tc, r)

@@ -14,7 +14,7 @@ import instalacao  # noqa: E402
 import rig  # noqa: E402
 import telas  # noqa: E402
 from instalacao import Instalacao, arvore, estado  # noqa: E402
-from jogada import abre, marca_um_ponto, ouve_a_musica, sai  # noqa: E402
+from jogada import abre, sai, uma_partida  # noqa: E402
 
 ARGS = None
 SEM_RECORDE = "o recorde não será guardado"  # the launcher's fallback line
@@ -49,20 +49,11 @@ class Jogador(unittest.TestCase):
 
         # Each run starts in the rig's own empty working folder.
         with self.jogo(env={"HOME": casa_a}) as r:
-            menu = telas.menu(r)
-            abre(self, r, menu)
-            ouve_a_musica(self, r)
-            marca_um_ponto(self, r, recorde_a)
-            r.wait_for(menu, 30, "the menu after the game")
-            sai(self, r)
+            uma_partida(self, r, recorde_a)
         marca_a = estado(recorde_a)
 
         with self.jogo(env={"HOME": casa_b, "XDG_DATA_HOME": dados_b}) as r:
-            menu = telas.menu(r)
-            abre(self, r, menu)
-            marca_um_ponto(self, r, recorde_b)
-            r.wait_for(menu, 30, "the menu after the game")
-            sai(self, r)
+            uma_partida(self, r, recorde_b, musica=False)
             self.assertEqual(os.listdir(r.workdir), [], "the working folder was written")
 
         self.assertEqual(estado(recorde_a), marca_a, "the second player touched the first's record")
