@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Fila.h"
+#include "Idioma.h"
 #include "Interface.h"
 #include "Janela.h"
 #include "Recorde.h"
@@ -61,9 +62,9 @@ void Interface::inicio() {
             visita([&] { go.regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
             zeraRecorde();
-            al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
-                                       "Atencao seu recorde foi zerado.", nullptr,
-                                       ALLEGRO_MESSAGEBOX_WARN);
+            al_show_native_message_box(
+                al_get_current_display(), traduz("Recorde Zerado"), traduz("Novo Recorde!"),
+                traduz("Atencao seu recorde foi zerado."), nullptr, ALLEGRO_MESSAGEBOX_WARN);
         }
         return false;
     });
@@ -110,9 +111,9 @@ void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
         desenha(pads[cor], PADS[cor].desenho);
     }
     const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
-    escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
+    escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, traduz("PONTOS:"));
     escreveNumero(fonte_pontos, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
-    escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
+    escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, traduz("RECORDE:"));
     escreveNumero(fonte_pontos, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
     mostraQuadro();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Idioma.h"
 #include "Recorde.h"
 
 using namespace tabuleiro;
@@ -17,26 +18,28 @@ namespace {
 void avisaArquivosFaltando() {
     std::string faltam;
     for (const char* arquivo : TODOS_OS_ARQUIVOS)
-        if (!arquivoPresente(arquivo)) faltam += std::string(" ") + arquivo;
-    if (!faltam.empty()) diz("aviso: arquivos de dados ausentes:" + faltam);
+        if (!arquivoPresente(arquivo)) faltam += (faltam.empty() ? "" : " ") + std::string(arquivo);
+    if (!faltam.empty())
+        diz(idioma::formata(traduz("aviso: arquivos de dados ausentes: %s"), faltam));
 }
 
 // One line on stderr when no record could be kept, so a player is not left
 // wondering why the record never grows.
 void avisaSeORecordeNaoFica() {
     const std::string motivo = recordeSemLugar();
-    if (!motivo.empty()) diz("aviso: o recorde não será guardado: " + motivo);
+    if (!motivo.empty())
+        diz(idioma::formata(traduz("aviso: o recorde não será guardado: %s"), motivo));
 }
 
-bool falha(const char* oque) {
-    diz(std::string("erro: ") + oque);
+bool falha(const char* linha) {
+    diz(linha);
     return false;
 }
 
 }  // namespace
 
 bool abreJanela(Janela& janela) {
-    if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
+    if (!al_init()) return falha(traduz("erro: não foi possível iniciar a biblioteca Allegro"));
     al_init_image_addon();
     al_init_font_addon();
     al_init_ttf_addon();
@@ -54,8 +57,8 @@ bool abreJanela(Janela& janela) {
     // instead of flipping again and again to keep its picture up.
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
-    if (!janela.tela) return falha("não foi possível abrir a janela 800x600");
-    if (!mouse) return falha("não foi possível usar o mouse");
+    if (!janela.tela) return falha(traduz("erro: não foi possível abrir a janela 800x600"));
+    if (!mouse) return falha(traduz("erro: não foi possível usar o mouse"));
     ALLEGRO_DISPLAY* tela = janela.tela.get();
     al_set_system_mouse_cursor(tela, ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
     janela.icone = carregaImagem(arquivo::ICONE);
@@ -74,11 +77,11 @@ bool abreJanela(Janela& janela) {
 void iniciaAudio() {
     if (al_is_audio_installed()) return;
     if (!al_install_audio()) {
-        diz("aviso: sem dispositivo de som; o jogo segue mudo");
+        diz(traduz("aviso: sem dispositivo de som; o jogo segue mudo"));
         return;
     }
     if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
-        diz("aviso: o som não pôde ser preparado; o jogo segue mudo");
+        diz(traduz("aviso: o som não pôde ser preparado; o jogo segue mudo"));
         al_uninstall_audio();
     }
 }

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <memory>
 
+#include "Idioma.h"
+
 namespace {
 
 // More than any int needs with blanks around it: a huge file reads as fast
@@ -306,13 +308,14 @@ std::string recordeSemLugar(const char* caminho) {
     const std::string pasta = pastaDe(alvo);
     struct stat st;
     if (stat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "a pasta " + pasta + "/ não existe";
+        return idioma::formata(traduz("a pasta %s/ não existe"), pasta);
     if (stat(alvo.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return alvo + " não é um arquivo comum";
-        if (access(alvo.c_str(), W_OK) != 0) return alvo + " não pode ser escrito";
+        if (!S_ISREG(st.st_mode)) return idioma::formata(traduz("%s não é um arquivo comum"), alvo);
+        if (access(alvo.c_str(), W_OK) != 0)
+            return idioma::formata(traduz("%s não pode ser escrito"), alvo);
         return "";  // rewritten in place if its folder takes no new file
     }
     if (access(pasta.c_str(), W_OK | X_OK) != 0)
-        return "a pasta " + pasta + "/ não aceita arquivos novos";
+        return idioma::formata(traduz("a pasta %s/ não aceita arquivos novos"), pasta);
     return "";
 }
