@@ -2,12 +2,13 @@
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
-pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev liballegro-image5-dev \
-liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
+pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation gettext liballegro5-dev \
+liballegro-image5-dev liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev \
+liballegro-dialog5-dev"
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
-clang-format clang-tidy stress-ng"
+clang-format clang-tidy stress-ng locales"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
@@ -17,17 +18,37 @@ fi
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux"
 fi
+# The locales the tests of the player's language run the game under
+# (without editing /etc/locale.gen).
+LOCALES="en_US de_DE es_ES fr_FR pt_BR"
+
+locales() {
+    for l in $LOCALES; do
+        locale -a 2>/dev/null | grep -qx "$l.utf8" && continue
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "Missing locale $l.UTF-8. Run:  sudo localedef -i $l -f UTF-8 $l.UTF-8" >&2
+            return 1
+        fi
+        echo "Making the locale $l.UTF-8"
+        localedef -i "$l" -f UTF-8 "$l.UTF-8"
+    done
+}
+
 faltam=""
 for p in $pacotes; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltam="$faltam $p"
 done
-[ -z "$faltam" ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run:  sudo apt-get install -y$faltam" >&2
-    exit 1
+if [ -n "$faltam" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Run:  sudo apt-get install -y$faltam" >&2
+        exit 1
+    fi
+    echo "Installing:$faltam"
+    export DEBIAN_FRONTEND=noninteractive
+    # Wait for another apt run (a second build on the same machine) to finish.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq $faltam
 fi
-echo "Installing:$faltam"
-export DEBIAN_FRONTEND=noninteractive
-# Wait for another apt run (a second build on the same machine) to finish.
-apt-get -o DPkg::Lock::Timeout=600 update -qq
-apt-get -o DPkg::Lock::Timeout=600 install -y -qq $faltam
+if [ "$1" = "teste" ]; then
+    locales
+fi
