@@ -63,6 +63,8 @@ void Interface::inicio() {
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
             zeraRecorde();
             al_show_native_message_box(
+                // TRANSLATORS: the box shown once the record is reset: its
+                // title, heading and text.
                 al_get_current_display(), traduz("Recorde Zerado"), traduz("Novo Recorde!"),
                 traduz("Atencao seu recorde foi zerado."), nullptr, ALLEGRO_MESSAGEBOX_WARN);
         }
@@ -111,6 +113,8 @@ void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
         desenha(pads[cor], PADS[cor].desenho);
     }
     const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
+    // TRANSLATORS: the board's labels of the score and the record, in
+    // capitals, right-aligned over the score panel: keep them short.
     escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, traduz("PONTOS:"));
     escreveNumero(fonte_pontos, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
     escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, traduz("RECORDE:"));

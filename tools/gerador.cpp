@@ -708,10 +708,10 @@ Imagem telaRegras() {
         [](int, int y) { return mistura(hex(0xffe27a), hex(0xf0a020), suave(30, 72, float(y))); },
         2.5f, 0.35f);
 
-    // TRANSLATORS: the rules, item by item: a short name, then what it
-    // says. The screen sets them smaller when they would not fit.
     const std::vector<Item> itens = {
-        // TRANSLATORS: names the three difficulty buttons as translated.
+        // TRANSLATORS: the rules, item by item: a short name in bold, then
+        // what it says, set smaller when all would not fit. This one
+        // names the three paces' buttons as translated.
         {traduz("Ritmo:"), traduz("escolha Fácil, Médio ou Difícil.")},
         {traduz("Observe:"),
          traduz("as cores acendem em sequência, cada uma com o seu próprio som.")},

@@ -184,14 +184,14 @@ def tabuleiro(r, idioma=""):
     return Screen(_nome("the plain board", idioma), ref, patches)
 
 
-def gameover(r):
+def gameover(r, idioma=""):
     """The game-over picture over the board."""
     pic = rig.decode(r.path(ARQUIVOS["gameover"]))
-    ref = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["gameover"],) + GAMEOVER_AT])
+    ref = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["gameover"],) + GAMEOVER_AT], idioma)
     x, y = GAMEOVER_AT
     patches = [(x + pic.width * i // 5, y + pic.height * j // 4, 24, 24)
                for i in range(1, 5) for j in range(1, 4)]
-    return Screen("the game-over picture", ref, patches, tol=10.0)
+    return Screen(_nome("the game-over picture", idioma), ref, patches, tol=10.0)
 
 
 def countdown_pixels(shot):
