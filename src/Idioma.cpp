@@ -10,8 +10,10 @@ namespace idioma {
 namespace fs = std::filesystem;
 
 void inicia(const std::string& catalogos) {
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
+    // A locale that is not installed leaves C, where gettext gives the
+    // game's own texts.
+    (void)std::setlocale(LC_CTYPE, "");
+    (void)std::setlocale(LC_MESSAGES, "");
     bindtextdomain(DOMINIO, catalogos.c_str());
     // Allegro writes UTF-8, whatever the locale's own character set.
     bind_textdomain_codeset(DOMINIO, "UTF-8");

@@ -65,12 +65,14 @@ std::vector<std::string> palavras(const char* lista) {
 }
 
 // The languages with pictures of their own, and the game's own ("") first.
-std::vector<std::string> todosOsIdiomas() {
-    std::vector<std::string> r = {""};
-    for (const std::string& l : palavras(IDIOMAS_TRADUZIDOS)) r.push_back(l);
-    return r;
+const std::vector<std::string>& idiomas() {
+    static const std::vector<std::string> todos = [] {
+        std::vector<std::string> r = {""};
+        for (const std::string& l : palavras(IDIOMAS_TRADUZIDOS)) r.push_back(l);
+        return r;
+    }();
+    return todos;
 }
-const std::vector<std::string> IDIOMAS = todosOsIdiomas();
 
 // One of the game's texts in `lingua` ("": its own), from the build's
 // catalogs, chosen as the game chooses.
@@ -285,7 +287,7 @@ void PrintTo(const BotaoNoIdioma& b, std::ostream* os) { *os << b.arquivo(); }
 
 std::vector<BotaoNoIdioma> emTodosOsIdiomas(const std::vector<tb::Botao>& botoes) {
     std::vector<BotaoNoIdioma> r;
-    for (const std::string& lingua : IDIOMAS)
+    for (const std::string& lingua : idiomas())
         for (const tb::Botao& b : botoes) r.push_back({b, lingua});
     return r;
 }
@@ -629,7 +631,7 @@ TEST_P(Placar, EscuroAtrasDoTextoBranco) {
 
 std::vector<Texto> textosDoPlacar() {
     std::vector<Texto> r;
-    for (const std::string& l : IDIOMAS) {
+    for (const std::string& l : idiomas()) {
         const std::string prefixo = l.empty() ? "" : l + "_";
         r.push_back({tb::ROTULO_RECORDE, "RECORDE:", true, l, prefixo + "RotuloDoRecorde"});
         r.push_back({tb::VALOR_RECORDE, "8888", false, l, prefixo + "ValorDoRecorde"});
@@ -698,7 +700,7 @@ std::string nomeDoIdioma(const ::testing::TestParamInfo<std::string>& info) {
     return info.param.empty() ? "pt" : info.param;
 }
 
-INSTANTIATE_TEST_SUITE_P(AreasLivres, Regras, ::testing::ValuesIn(IDIOMAS), nomeDoIdioma);
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Regras, ::testing::ValuesIn(idiomas()), nomeDoIdioma);
 
 // The ball bar must show against the groove it fills.
 TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
@@ -730,8 +732,8 @@ TEST(Traducoes, CadaIdiomaTemAsFigurasComTextoNoTamanhoDasOriginais) {
             achadas.insert(entrada.path().filename().string());
         EXPECT_EQ(achadas, esperadas);
         for (const std::string& nome : esperadas) {
-            const Figura original = carrega("images/" + nome);
-            const Figura traduzida = carrega("images/" + lingua + "/" + nome);
+            const Figura original = carrega((fs::path("images") / nome).string());
+            const Figura traduzida = carrega((fs::path("images") / lingua / nome).string());
             ASSERT_TRUE(original.ok() && traduzida.ok()) << nome;
             EXPECT_TRUE(traduzida.l == original.l && traduzida.h == original.h) << nome;
         }
