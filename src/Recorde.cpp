@@ -88,11 +88,12 @@ std::string destino(const char* caminho) {
     return atual;  // a loop of links: opening it fails
 }
 
-// Copies of the record being written are hidden and named after it and
-// after the game, then this process and a count: `.recordes.txt.cromavel-
-// 1234-0`. Nothing another program makes is taken for one (rsync's own
-// temporary files are `.recordes.txt.` and six characters, as this game's
-// copies once were; those are left alone, as they cannot be told apart).
+// Copies of the record being written are hidden, named after it and after
+// the game, then this process and a count (.recordes.txt.cromavel-1234-0),
+// so that nothing another program makes is taken for one. rsync names its
+// temporary files .recordes.txt. and six characters, as earlier versions of
+// the game named their copies: as the two cannot be told apart, both are
+// left alone.
 std::string prefixoDasCopias(const std::string& alvo) { return "." + nomeDe(alvo) + ".cromavel-"; }
 
 bool ehCopia(const std::string& nome, const std::string& prefixo) {
