@@ -34,13 +34,12 @@ void avisaSeORecordeNaoFica() {
 
 // Xlib calls this when the display is gone: the session ended and the X
 // server (or Xwayland) exited. Xlib's own handler calls exit() there, on
-// Allegro's X thread, and the library's exit-time clean-up then destroys
-// the event queue a screen is waiting on, which waits for that screen to
-// stop waiting: the game would stay behind forever. Nothing is left to
-// show the player, so the game ends at once, as a kill would end it; the
-// record's stores leave the old number or the new one even then. While a
-// message box is up (and after it), GTK's own handler does the same,
-// silently.
+// Allegro's X thread, and the library's exit-time clean-up then waits
+// forever to destroy the event queue a waiting screen sleeps on, or races
+// a busy screen into a crash. Nothing is left to show, so the game ends at
+// once, as a kill would end it: the record's stores leave the old number
+// or the new one even then. Once a message box has been shown, GTK's own
+// handler is in force and does the same, silently.
 int perdeuATela(Display* /*tela*/) {
     diz("a tela se fechou; o jogo termina");
     _exit(1);
