@@ -1,8 +1,9 @@
 """Two builds of the same tree give the same .deb and debug-symbol -dbgsym .deb,
-byte for byte: the second in another, longer folder, with another umask,
-time zone and locale and without the build's tests, against the first
-(the ctest fixture's, in --pacote). Where they
-differ, the members that differ are named."""
+byte for byte: the second straight from the source tree, in another, longer
+folder, with another umask, time zone and locale and without the build's
+tests, against the first (the ctest fixture's, made from the release
+tarball, in --pacote). Where they differ, the members that differ are
+named. The upstream tarball is the same bytes too."""
 
 import argparse
 import hashlib
@@ -48,6 +49,10 @@ class Reproduzivel(unittest.TestCase):
             self.assertEqual(res.returncode, 0, res.stdout.decode()[-4000:])
             pacotes = sorted(n for n in os.listdir(ARGS.pacote) if n.endswith(".deb"))
             self.assertEqual(len(pacotes), 2, pacotes)
+            orig, = [n for n in os.listdir(ARGS.pacote) if n.endswith(".orig.tar.xz")]
+            with open(os.path.join(ARGS.pacote, orig), "rb") as a, \
+                    open(os.path.join(outra, orig), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the upstream tarball differs")
             for nome in pacotes:
                 with self.subTest(nome):
                     a, b = os.path.join(ARGS.pacote, nome), os.path.join(outra, nome)
