@@ -39,6 +39,12 @@ def executa(argv, **kw):
     return res.stdout.decode()
 
 
+def bandeiras_do_pacote(tipo):
+    """dpkg-buildflags' TYPE flags as debian/rules asks for them."""
+    return executa(["dpkg-buildflags", "--get", tipo], cwd="/",
+                   env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")).split()
+
+
 class Pacote(unittest.TestCase):
 
     @classmethod
@@ -200,9 +206,11 @@ class Pacote(unittest.TestCase):
         simbolos = executa(["readelf", "--dyn-syms", "-W", programa])
         self.assertIn("__stack_chk_fail", simbolos, "no stack protector")
         self.assertRegex(simbolos, r"__\w+_chk\b(?<!__stack_chk)", "no fortified calls")
-        # Debian's own verdict: PIE, stack protector, fortified calls, RELRO
-        # and immediate binding all there.
-        executa(["hardening-check", programa])
+        # Debian's own verdict: PIE, stack protector, fortified calls, RELRO,
+        # immediate binding, and control-flow protection where this
+        # release's flags ask for it (Debian 12's do not).
+        sem = [] if "-fcf-protection" in bandeiras_do_pacote("CXXFLAGS") else ["--nocfprotection"]
+        executa(["hardening-check"] + sem + [programa])
         # The launcher unpacked anywhere still runs.
         versao = executa([os.path.join(pasta, "usr", instalacao.COMANDO), "--version"])
         self.assertEqual(versao, "cromavel %s\n" % ARGS.versao)
@@ -213,17 +221,16 @@ class Pacote(unittest.TestCase):
         # Every compile and link line: dpkg-buildflags' flags, each once.
         bandeiras = set()
         for tipo in ("CPPFLAGS", "CXXFLAGS", "LDFLAGS"):
-            bandeiras.update(executa(["dpkg-buildflags", "--get", tipo],
-                                     env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"),
-                                     cwd=self.tmp).split())
+            bandeiras.update(bandeiras_do_pacote(tipo))
         linhas = [l for l in registro.splitlines() if re.search(r"(^|\s)\S*[cg]\+\+\s", l)]
         self.assertGreater(len(linhas), 10, "no compiler lines in the build's log")
         for linha in linhas:
             palavras = linha.split()
             dobradas = sorted({b for b in bandeiras if palavras.count(b) > 1})
             self.assertEqual(dobradas, [], linha)
-        # blhc: every line has the hardening flags the package asks for.
-        res = subprocess.run(["blhc", "--all", self.build], stdout=subprocess.PIPE,
+        # blhc: every line has the hardening flags the package asks for
+        # (--debian: Debian's compiler makes PIE without a flag).
+        res = subprocess.run(["blhc", "--debian", "--all", self.build], stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, timeout=120)
         self.assertEqual(res.returncode, 0, res.stdout.decode())
 
