@@ -49,10 +49,6 @@ class Reproduzivel(unittest.TestCase):
             self.assertEqual(res.returncode, 0, res.stdout.decode()[-4000:])
             pacotes = sorted(n for n in os.listdir(ARGS.pacote) if n.endswith(".deb"))
             self.assertEqual(len(pacotes), 2, pacotes)
-            orig, = [n for n in os.listdir(ARGS.pacote) if n.endswith(".orig.tar.xz")]
-            with open(os.path.join(ARGS.pacote, orig), "rb") as a, \
-                    open(os.path.join(outra, orig), "rb") as b:
-                self.assertTrue(a.read() == b.read(), "the upstream tarball differs")
             for nome in pacotes:
                 with self.subTest(nome):
                     a, b = os.path.join(ARGS.pacote, nome), os.path.join(outra, nome)
@@ -63,6 +59,10 @@ class Reproduzivel(unittest.TestCase):
                     diferem = sorted(k for k in set(ma) | set(mb) if ma.get(k) != mb.get(k))
                     self.fail("%s differs; members: %s" % (nome, diferem or "none (the ar or "
                                                            "tar framing)"))
+            orig, = [n for n in os.listdir(ARGS.pacote) if n.endswith(".orig.tar.xz")]
+            with self.subTest(orig), open(os.path.join(ARGS.pacote, orig), "rb") as a, \
+                    open(os.path.join(outra, orig), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the upstream tarball differs")
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
 
