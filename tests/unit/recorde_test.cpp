@@ -556,14 +556,17 @@ TEST_F(ArquivoRecorde, SoAsCopiasDoJogoDeixadasPorUmaGravacaoInterrompidaSomem) 
         escreve("8");
         for (const auto& nome : nossas) escreveArquivo(pasta / nome, "9");
         for (const auto& nome : alheias) escreveArquivo(pasta / nome, "9");
+        // The line about the lock is another test's business.
         const std::string resposta = emFilho(
             [&] {
-                rede::erroFlock = caso.erroFlock;
-                caso.acao(caminho.c_str());
-                return std::string("ok");
+                return comErro([&] {
+                    rede::erroFlock = caso.erroFlock;
+                    caso.acao(caminho.c_str());
+                    return std::string("ok");
+                });
             },
             false);
-        EXPECT_EQ(resposta, "ok");
+        EXPECT_EQ(resposta.substr(0, 6), "ok\n--\n");
         std::vector<std::string> ficaram = sobras(pasta, "recordes.txt");
         std::sort(ficaram.begin(), ficaram.end());
         EXPECT_EQ(ficaram, alheias);
