@@ -224,28 +224,50 @@ TEST_F(Tela, RotulosDoPlacarNoIdioma) {
               (std::vector<std::string>{"SCORE:", "3", "BEST:", "12"}));
 }
 
-// The reset box and a warning of the start-up, through the whole game.
-TEST_F(Tela, CaixaEAvisosNoIdioma) {
-    std::optional<Ambiente> ambiente;
-    emIdioma(ambiente, {{"LANGUAGE", "de"}, {"LC_ALL", "C.UTF-8"}});
-    fs::remove_all("recordes");
-    sim::reinicia();
-    sim::tamanho(arquivo::FUNDO_MENU, LARGURA, ALTURA);
-    sim::clique(1.0, REINICIAR_RECORDE.alvo.x0, REINICIAR_RECORDE.alvo.y0);
-    sim::clique(2.0, SAIR.alvo.x0, SAIR.alvo.y0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(Interface().janela());
-    const std::string erro = ::testing::internal::GetCapturedStderr();
+// The reset boxes and the warnings, through the whole game: with a record
+// folder the record is reset; without one it cannot be, and the start-up
+// said so.
+TEST_F(Tela, CaixasEAvisosNoIdioma) {
+    const struct {
+        const char* nome;
+        bool pasta;
+        std::vector<std::string> caixa;  // title, heading, text
+        std::vector<std::string> linhas;
+    } casos[] = {
+        {"reset",
+         true,
+         {"Rekord gelöscht", "Alles auf Anfang!", "Dein Rekord steht wieder auf null."},
+         {}},
+        {"no record folder",
+         false,
+         {"Rekord behalten", "Rekord nicht gelöscht", "Der Rekord konnte nicht gelöscht werden."},
+         {"cromavel: Warnung: der Rekord wird nicht gespeichert: der Ordner recordes/ existiert "
+          "nicht\n",
+          "cromavel: Warnung: der Rekord konnte nicht gelöscht werden: der Ordner recordes/ "
+          "existiert nicht\n"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::optional<Ambiente> ambiente;
+        emIdioma(ambiente, {{"LANGUAGE", "de"}, {"LC_ALL", "C.UTF-8"}});
+        fs::remove_all("recordes");
+        if (c.pasta) fs::create_directory("recordes");
+        sim::reinicia();
+        sim::tamanho(arquivo::FUNDO_MENU, LARGURA, ALTURA);
+        sim::clique(1.0, REINICIAR_RECORDE.alvo.x0, REINICIAR_RECORDE.alvo.y0);
+        sim::clique(2.0, SAIR.alvo.x0, SAIR.alvo.y0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(Interface().janela());
+        const std::string erro = ::testing::internal::GetCapturedStderr();
 
-    const auto caixas = sim::doTipo(Tipo::CAIXA);
-    ASSERT_EQ(caixas.size(), 1u);
-    EXPECT_EQ(caixas[0].titulo, "Rekord gelöscht");
-    EXPECT_EQ(caixas[0].cabecalho, "Alles auf Anfang!");
-    EXPECT_EQ(caixas[0].texto, "Dein Rekord steht wieder auf null.");
-    EXPECT_NE(erro.find("cromavel: Warnung: der Rekord wird nicht gespeichert: der Ordner "
-                        "recordes/ existiert nicht\n"),
-              std::string::npos)
-        << erro;
+        const auto caixas = sim::doTipo(Tipo::CAIXA);
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(
+            (std::vector<std::string>{caixas[0].titulo, caixas[0].cabecalho, caixas[0].texto}),
+            c.caixa);
+        for (const std::string& linha : c.linhas)
+            EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+    }
 }
 
 }  // namespace
