@@ -2,7 +2,9 @@
 # Runs the end-to-end tests (ctest -L e2e) RUNS times (default 10) with
 # two busy processes at normal priority beside them (stress-ng --cpu 2), as
 # on a machine where something else is building, and prints each run's
-# result and time, then "N passed, M failed". A failed run's log is kept as
+# result, time and the gaps heard in the sounds the tests check (the rig
+# tells each on stderr: "e2e: gap heard"), then "N passed, M failed" and
+# the gaps in all. The log of a run that failed or had a gap is kept as
 # build/e2e-sob-carga-N.log. The package the installed game's test plays is
 # built once, before the load starts: building it is not what is under test,
 # and would double each run's time. Needs a build (make build) and stress-ng
@@ -21,19 +23,28 @@ trap 'kill "$hog" 2>/dev/null; wait "$hog" 2>/dev/null' EXIT
 trap 'exit 130' INT TERM
 passed=0
 failed=0
+gaps=0
 i=1
 while [ "$i" -le "$runs" ]; do
     start=$(date +%s)
-    if ctest -L e2e --fixture-exclude-setup pacote --output-on-failure >"e2e-sob-carga-$i.log" 2>&1; then
+    log="e2e-sob-carga-$i.log"
+    if ctest -L e2e --fixture-exclude-setup pacote -V >"$log" 2>&1; then
         passed=$((passed + 1))
         result=passed
-        rm -f "e2e-sob-carga-$i.log"
     else
         failed=$((failed + 1))
-        result="FAILED (build/e2e-sob-carga-$i.log)"
+        result="FAILED (build/$log)"
     fi
-    echo "run $i: $result in $(($(date +%s) - start)) s"
+    heard=$(grep -c "e2e: gap heard" "$log")
+    gaps=$((gaps + heard))
+    if [ "$result" = passed ] && [ "$heard" -gt 0 ]; then
+        result="passed (build/$log)"
+    elif [ "$result" = passed ]; then
+        rm -f "$log"
+    fi
+    echo "run $i: $result in $(($(date +%s) - start)) s, $heard gaps heard"
     i=$((i + 1))
 done
 echo "$passed passed, $failed failed"
+echo "$gaps gaps heard in the sounds the tests checked"
 [ "$failed" -eq 0 ]

@@ -20,7 +20,7 @@ import tabuleiro
 from .espera import RigError, say, wait_until
 from .execucao import Rig
 from .imagens import CONVERT, Image, composite, decode
-from .som import (JOIN, RATE, Sound, correlation, locate, loud_parts, read_wav, rms, sounds,
+from .som import (JOIN, RATE, Heard, Sound, correlation, locate, loud_parts, read_wav, rms, sounds,
                   strength, tone_strength)
 
 WIDTH, HEIGHT, TITLE = tabuleiro.LARGURA, tabuleiro.ALTURA, tabuleiro.TITULO
