@@ -5,6 +5,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Recorde.h"
@@ -36,6 +37,11 @@ bool falha(const char* oque) {
 }  // namespace
 
 bool abreJanela(Janela& janela) {
+    // Allegro's window is an X11 one, and its message box is drawn by GTK
+    // for it. In a Wayland session (where the game runs through Xwayland)
+    // GTK would choose Wayland, and Allegro, taking GTK's display for an
+    // X11 one, crashes when the box opens. Set before any thread starts.
+    setenv("GDK_BACKEND", "x11", 1);
     if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
     al_init_image_addon();
     al_init_font_addon();

@@ -2,7 +2,8 @@
 Xvfb and PulseAudio: PipeWire, whose PulseAudio server the game's sound
 goes through (the menu's music, the countdown's ticks, a pad's tone), and
 a Wayland session, where the game's window lives in Xwayland under a
-compositor that frames it (the menu, and a click answered)."""
+compositor that frames it (the menu, a click answered, and the message box
+GTK draws for the game)."""
 
 import unittest
 
@@ -82,6 +83,21 @@ class Ambientes(unittest.TestCase):
             r.click(*telas.inside(telas.SAIR))
             self.assertEqual(r.wait_exit(30), 0)
             self.assertFalse(r.group_alive(), "a process of the game outlived it")
+
+    def test_record_box_under_xwayland(self):
+        # In a Wayland session GTK, which draws the box, would choose
+        # Wayland for it; Allegro's box on its X11 window then crashes.
+        with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="5", x="xwayland", sound=False) as r:
+            r.wait_for(telas.menu(r), 30, "the menu")
+            r.click(*telas.inside(telas.REINICIAR))
+            box = r.wait_window("^Recorde Zerado$", 30)
+            shot = r.screenshot(box)
+            lum = {sum(shot.pixel(x, y)) // 3 for x in range(0, shot.width, 4)
+                   for y in range(0, shot.height, 4)}
+            self.assertTrue(len(lum) > 4 and max(lum) - min(lum) > 100, "the box looks blank")
+            self.assertTrue(r.is_running(), "the game ended with the box: %s" % r.stderr()[-500:])
+            self.assertEqual(r.record(), "0")
+            # XTEST reaches no GTK window under Xwayland: the rig ends the game.
 
 
 if __name__ == "__main__":
