@@ -6,7 +6,8 @@ recorded sound. Python 3 standard library only.
     imagens.py     pictures: screenshots, references, patch differences
     som.py         the recording and what the tests measure in it
     processos.py   starting and ending process groups, their logs
-    servidores.py  the run's Xvfb and PulseAudio (with parec recording)
+    servidores.py  the run's Xvfb and PulseAudio (with parec recording); or
+                   PipeWire, and weston with Xwayland, as desktops run them
     janela.py      windows, X input, screenshots, a window laid over the game's
     execucao.py    the Rig: one run, from set-up to teardown
 """
