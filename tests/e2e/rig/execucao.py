@@ -15,7 +15,7 @@ import tabuleiro
 from . import servidores
 from .espera import RigError, say, wait_until
 from .janela import Tela
-from .processos import Processos, group_alive
+from .processos import Processos, end_group, group_alive
 
 
 class Rig:
@@ -86,8 +86,10 @@ class Rig:
         self.processos = Processos(os.path.join(self.tmp, "logs"), self.env)
         if self.want_x == "xwayland":
             display = servidores.start_xwayland(self.processos, self.env, self.timeout)
+            self.x_server = "weston"
         elif self.want_x:
             display = servidores.start_x(self.processos, self.timeout)
+            self.x_server = "xvfb"
         if self.want_x:
             self.env["DISPLAY"] = display
             self.tela = Tela(display, self.env)
@@ -213,6 +215,16 @@ class Rig:
 
     def exists(self, rel):
         return os.path.exists(self.path(rel))
+
+    def end_display(self):
+        """Ends the X server (Xvfb, or weston with its Xwayland) as a
+        session's end does (SIGTERM, SIGKILL
+        should it linger), once the rig's own connection to it is closed;
+        returns time.monotonic() once it has exited. Nothing on the screen
+        can be looked at or clicked afterwards."""
+        self.tela.fecha()
+        end_group(self.processos.todos[self.x_server])
+        return time.monotonic()
 
     # ---- the program
 
