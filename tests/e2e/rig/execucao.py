@@ -218,10 +218,10 @@ class Rig:
 
     def end_display(self):
         """Ends the X server (Xvfb, or weston with its Xwayland) as a
-        session's end does (SIGTERM, SIGKILL
-        should it linger), once the rig's own connection to it is closed;
-        returns time.monotonic() once it has exited. Nothing on the screen
-        can be looked at or clicked afterwards."""
+        session's end does (SIGTERM, SIGKILL should it linger), once the
+        rig's own connection to it is closed; returns time.monotonic() once
+        it has exited. Nothing on the screen can be looked at or clicked
+        afterwards."""
         self.tela.fecha()
         end_group(self.processos.todos[self.x_server])
         return time.monotonic()
