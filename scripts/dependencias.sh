@@ -19,11 +19,17 @@ clang-format clang-tidy stress-ng"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
+# A git checkout lists its files with git; an unpacked release tarball
+# carries its list.
 if [ "$1" = "pacote" ] || [ "$1" = "teste" ]; then
-    pacotes="$pacotes libgtest-dev git debhelper xz-utils"
+    pacotes="$pacotes libgtest-dev debhelper xz-utils"
+    [ ! -e "$(dirname "$0")/../.git" ] || pacotes="$pacotes git"
 fi
+# blhc reads the package build's flags, hardening-check (devscripts) the
+# program's, licensecheck the sources' licences.
 if [ "$1" = "teste" ]; then
-    pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux"
+    pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux blhc devscripts \
+licensecheck"
 fi
 ausentes() {
     for p in "$@"; do

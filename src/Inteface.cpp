@@ -60,10 +60,14 @@ void Interface::inicio() {
         } else if (REGRAS.alvo.contem(x, y)) {
             visita([&] { go.regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
-            zeraRecorde();
-            al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
-                                       "Atencao seu recorde foi zerado.", nullptr,
-                                       ALLEGRO_MESSAGEBOX_WARN);
+            if (zeraRecorde())
+                al_show_native_message_box(al_get_current_display(), "Recorde Zerado",
+                                           "Novo Recorde!", "Atencao seu recorde foi zerado.",
+                                           nullptr, ALLEGRO_MESSAGEBOX_WARN);
+            else  // why not is on stderr
+                al_show_native_message_box(
+                    al_get_current_display(), "Recorde Mantido", "Recorde não zerado",
+                    "Não foi possível zerar o recorde.", nullptr, ALLEGRO_MESSAGEBOX_ERROR);
         }
         return false;
     });
@@ -122,6 +126,8 @@ bool Interface::novoJogo() {
     Fila sequencia;
     int acerto = 0;
     int ponto_recorde = carregaRecorde();
+    // New records are stored off this thread, all of them before the game returns.
+    GravadorDeRecorde gravador;
     float tempo = 0.0f;
     int rodada = 0;
 
@@ -233,7 +239,7 @@ bool Interface::novoJogo() {
             ++acerto;
             if (acerto > ponto_recorde) {
                 ponto_recorde = acerto;
-                salvaRecorde(ponto_recorde);
+                gravador.guarda(ponto_recorde);
             }
             go.desenhaNovoJogo(acerto, ponto_recorde);
         }
