@@ -34,7 +34,7 @@ bool Fila::vazia() const { return ultimo == -1; }
 
 bool Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
     Imagem claro = carregaImagem(arquivo::CLARO);
-    Som sons[4];
+    Som sons[NUMERO_DE_CORES];
     for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
     // Our own queue: it sees only clicks made from now on.
     FilaEventos fila_eventos = novaFilaMouse();
@@ -43,7 +43,7 @@ bool Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
     for (int j = primeiro; j <= ultimo; ++j) {
         mostraQuadro();
         const int cor = cores[j];
-        if (cor >= 0 && cor < 4) {
+        if (cor >= 0 && cor < NUMERO_DE_CORES) {
             acendePad(cor, claro, sons[cor], tempo, acerto, ponto_recorde);
             al_rest(tempo);
         }

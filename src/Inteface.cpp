@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "Fila.h"
@@ -74,8 +75,8 @@ void Interface::desenhaInicio() {
     const Botao* botoes[] = {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE};
     Imagem fundo = carregaImagem(arquivo::FUNDO_MENU);
     desenha(fundo, ORIGEM);
-    Imagem imagens[4];
-    for (int i = 0; i < 4; ++i) {
+    Imagem imagens[std::size(botoes)];
+    for (size_t i = 0; i < std::size(botoes); ++i) {
         imagens[i] = carregaImagem(botoes[i]->imagem);
         desenha(*botoes[i], imagens[i]);
     }
@@ -104,7 +105,7 @@ void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
     desenha(fundo, ORIGEM);
     Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
     desenha(VOLTAR, botaoVoltar);
-    Imagem pads[4];
+    Imagem pads[NUMERO_DE_CORES];
     for (int cor : ORDEM_PADS) {
         pads[cor] = carregaImagem(PADS[cor].imagem);
         desenha(pads[cor], PADS[cor].desenho);
@@ -128,22 +129,21 @@ bool Interface::novoJogo() {
     Imagem claro = carregaImagem(arquivo::CLARO);
     Imagem img_gameover = carregaImagem(arquivo::GAMEOVER);
     Imagem fundoDificuldade = carregaImagem(arquivo::FUNDO_MENU);
-    Imagem botoesDificuldade[3];
-    for (int i = 0; i < 3; ++i) botoesDificuldade[i] = carregaImagem(DIFICULDADES[i].botao.imagem);
+    Imagem botoesDificuldade[NUMERO_DE_NIVEIS];
+    for (int i = 0; i < NUMERO_DE_NIVEIS; ++i)
+        botoesDificuldade[i] = carregaImagem(DIFICULDADES[i].botao.imagem);
 
     // Difficulty: every hit in a drain sets the pace, so the last one decides.
     desenha(fundoDificuldade, ORIGEM);
-    for (int i = 0; i < 3; ++i) desenha(DIFICULDADES[i].botao, botoesDificuldade[i]);
+    for (int i = 0; i < NUMERO_DE_NIVEIS; ++i) desenha(DIFICULDADES[i].botao, botoesDificuldade[i]);
     mostraQuadro();
     FilaEventos fila_eventos = novaFilaDeEspera();
     int voltar = 0;
     aguarda(fila_eventos, voltar, [&](int x, int y) {
-        for (const Dificuldade& nivel : DIFICULDADES) {
-            if (nivel.botao.alvo.contem(x, y)) {
-                tempo = nivel.tempo;
-                voltar = 1;
-                break;
-            }
+        const int nivel = nivelEm(x, y);
+        if (nivel != NENHUM) {
+            tempo = DIFICULDADES[nivel].tempo;
+            voltar = 1;
         }
         return false;
     });
@@ -187,14 +187,14 @@ bool Interface::novoJogo() {
         // All slots used: the game ends as a completed one, record kept.
         if (sequencia.cheia()) return false;
         srand(time(NULL));
-        const int numero_cor = rand() % 4;
+        const int numero_cor = rand() % NUMERO_DE_CORES;
         sequencia.insereElemento(numero_cor);
-        if (rodada % 5 == 0) sequencia.retiraElemento();
+        if (rodada % RODADAS_POR_RETIRADA == 0) sequencia.retiraElemento();
         al_rest(PAUSA_RODADA);
         if (!sequencia.imprime(acerto, ponto_recorde, tempo)) return false;
 
         for (int a = sequencia.getPrimeiro(); a <= sequencia.getUltimo(); ++a) {
-            Som sons[4];
+            Som sons[NUMERO_DE_CORES];
             for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
             Som sound_gameover = carregaSom(arquivo::SOM_GAMEOVER);
 
@@ -204,14 +204,10 @@ bool Interface::novoJogo() {
             int valor = -1;
             aguarda(fila_eventos, opcao, [&](int x, int y) {
                 if (noVoltar(x, y)) return true;
-                for (int cor : ORDEM_PADS) {
-                    if (PADS[cor].alvo.contem(x, y)) {
-                        valor = cor;
-                        opcao = 1;
-                        return true;
-                    }
-                }
-                return false;
+                valor = padEm(x, y);
+                if (valor == NENHUM) return false;
+                opcao = 1;
+                return true;
             });
             if (opcao == 0) return false;
 

@@ -78,28 +78,28 @@ protected:
 
 // ---------------------------------------------------------------- hit test
 
-// What a release at (x, y) hits on the board: a colour number, 'V' for the
-// back button, or -1.
-int alvoNoTabuleiro(int x, int y) {
-    if (VOLTAR.alvo.contem(x, y)) return 'V';
-    for (int cor : ORDEM_PADS)
-        if (PADS[cor].alvo.contem(x, y)) return cor;
-    return -1;
-}
-
+// The board's hit test at the edges of the pads, of the gaps between them
+// and of the back button: the pad a release presses (or NENHUM) and whether
+// it is on the back button.
 TEST(Alvo, BordasDosPadsEDoVoltar) {
     const struct {
-        int x, y, esperado;
+        int x, y, pad;
+        bool voltar;
     } casos[] = {
-        {115, 103, VERDE},    {114, 103, -1},   {115, 102, -1},      {247, 227, VERDE},
-        {248, 227, -1},       {300, 240, -1},   {255, 300, -1},      {270, 103, VERMELHO},
-        {402, 227, VERMELHO}, {269, 150, -1},   {115, 250, AMARELO}, {247, 374, AMARELO},
-        {115, 249, -1},       {270, 250, AZUL}, {402, 374, AZUL},    {403, 374, -1},
-        {402, 375, -1},       {605, 547, 'V'},  {787, 590, 'V'},     {604, 547, -1},
-        {788, 590, -1},       {605, 546, -1},   {605, 591, -1},
+        {115, 103, VERDE, false},  {114, 103, NENHUM, false},   {115, 102, NENHUM, false},
+        {247, 227, VERDE, false},  {248, 227, NENHUM, false},   {300, 240, NENHUM, false},
+        {255, 300, NENHUM, false}, {270, 103, VERMELHO, false}, {402, 227, VERMELHO, false},
+        {269, 150, NENHUM, false}, {115, 250, AMARELO, false},  {247, 374, AMARELO, false},
+        {115, 249, NENHUM, false}, {270, 250, AZUL, false},     {402, 374, AZUL, false},
+        {403, 374, NENHUM, false}, {402, 375, NENHUM, false},   {605, 547, NENHUM, true},
+        {787, 590, NENHUM, true},  {604, 547, NENHUM, false},   {788, 590, NENHUM, false},
+        {605, 546, NENHUM, false}, {605, 591, NENHUM, false},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(alvoNoTabuleiro(c.x, c.y), c.esperado) << "(" << c.x << ", " << c.y << ")";
+    for (const auto& c : casos) {
+        SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+        EXPECT_EQ(padEm(c.x, c.y), c.pad);
+        EXPECT_EQ(noVoltar(c.x, c.y), c.voltar);
+    }
 }
 
 // ----------------------------------------------------------- board drawing
