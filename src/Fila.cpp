@@ -1,6 +1,6 @@
 #include "Fila.h"
 
-#include "Recursos.h"
+#include "Desenho.h"
 
 using namespace tabuleiro;
 

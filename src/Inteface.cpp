@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "Desenho.h"
 #include "Fila.h"
 #include "Interface.h"
 #include "Janela.h"
@@ -18,12 +19,11 @@ using namespace tabuleiro;
 bool Interface::janela() {
     Janela janela;
     if (!abreJanela(janela)) return false;
-    Interface().inicio();
+    inicio();
     return true;
 }
 
 void Interface::inicio() {
-    Interface go;
     // Screens draw over the last frame. Until the menu's picture has shown
     // whether a flip keeps the back buffer, drawing goes to a frame of our
     // own; where a flip does not keep it, the frame stays for the whole run.
@@ -32,7 +32,7 @@ void Interface::inicio() {
     Som fundoMusical = carregaSom(arquivo::MUSICA);
     ALLEGRO_SAMPLE_ID fundoMusical_id;
     bool tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
-    go.desenhaInicio();
+    desenhaInicio();
     confereQuadro(quadro);
     FilaEventos fila_eventos = novaFilaDeEspera();
     int quit = 0;
@@ -44,7 +44,7 @@ void Interface::inicio() {
         al_clear_to_color(al_map_rgb(0, 0, 0));
         fila_eventos.reset();
         tela();
-        go.desenhaInicio();
+        desenhaInicio();
         tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
         fila_eventos = novaFilaDeEspera();
         // glibc keeps freed pictures' memory for its next requests, which
@@ -57,9 +57,9 @@ void Interface::inicio() {
         if (SAIR.alvo.contem(x, y)) {
             quit = 1;
         } else if (NOVO_JOGO.alvo.contem(x, y)) {
-            visita([&] { go.novoJogo(); });
+            visita([&] { novoJogo(); });
         } else if (REGRAS.alvo.contem(x, y)) {
-            visita([&] { go.regras(); });
+            visita([&] { regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
             zeraRecorde();
             al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
@@ -98,28 +98,10 @@ void Interface::regras() {
 }
 
 void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
-    Fonte fonte_geral = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
-    Fonte fonte_pontos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    Imagem fundo = carregaImagem(arquivo::FUNDO_TABULEIRO);
-    desenha(fundo, ORIGEM);
-    Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
-    desenha(VOLTAR, botaoVoltar);
-    Imagem pads[NUMERO_DE_CORES];
-    for (int cor : ORDEM_PADS) {
-        pads[cor] = carregaImagem(PADS[cor].imagem);
-        desenha(pads[cor], PADS[cor].desenho);
-    }
-    const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
-    escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
-    escreveNumero(fonte_pontos, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
-    escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
-    escreveNumero(fonte_pontos, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
-    mostraQuadro();
+    desenhaTabuleiro(acerto, ponto_recorde);
 }
 
 bool Interface::novoJogo() {
-    Interface go;
     Fila sequencia;
     int acerto = 0;
     int ponto_recorde = carregaRecorde();
@@ -162,13 +144,13 @@ bool Interface::novoJogo() {
     }
 
     // Countdown over the board.
-    go.desenhaNovoJogo(acerto, ponto_recorde);
+    desenhaTabuleiro(acerto, ponto_recorde);
     al_rest(PAUSA_CONTAGEM);
     Som contagem = carregaSom(arquivo::SOM_CONTAGEM);
     Fonte fonte_contagem = carregaFonte(arquivo::FONTE, TAMANHO_CONTAGEM);
     for (int contador = CONTAGEM_INICIAL; contador != 0;) {
         mostraQuadro();
-        go.desenhaNovoJogo(acerto, ponto_recorde);
+        desenhaTabuleiro(acerto, ponto_recorde);
         escreveNumero(fonte_contagem, al_map_rgb(0, 255, 0), POSICAO_CONTAGEM, ALLEGRO_ALIGN_CENTRE,
                       contador);
         mostraQuadro();
@@ -176,7 +158,7 @@ bool Interface::novoJogo() {
         --contador;
         al_rest(INTERVALO_CONTAGEM);
     }
-    go.desenhaNovoJogo(acerto, ponto_recorde);
+    desenhaTabuleiro(acerto, ponto_recorde);
 
     // From here every click waits in the game's queue until a wait or the
     // drain after a round reads it.
@@ -231,7 +213,7 @@ bool Interface::novoJogo() {
                 ponto_recorde = acerto;
                 salvaRecorde(ponto_recorde);
             }
-            go.desenhaNovoJogo(acerto, ponto_recorde);
+            desenhaTabuleiro(acerto, ponto_recorde);
         }
 
         if (esvazia(fila_eventos, noVoltar)) return false;

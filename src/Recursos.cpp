@@ -5,8 +5,6 @@
 #include <set>
 #include <string>
 
-#include "Interface.h"
-
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
 void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
@@ -99,16 +97,6 @@ void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int a
 void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
                    int numero) {
     if (fonte) al_draw_textf(fonte.get(), cor, onde.x, onde.y, alinhamento, "%d", numero);
-}
-
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde) {
-    const tabuleiro::Pad& pad = tabuleiro::PADS[cor];
-    desenha(claro, pad.luz);
-    mostraQuadro();
-    toca(som, pad.ganho);
-    al_rest(tempo);
-    Interface().desenhaNovoJogo(acerto, ponto_recorde);
 }
 
 void mostraQuadro() {

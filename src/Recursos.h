@@ -61,11 +61,6 @@ void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int a
 void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
                    int numero);
 
-// Lights pad `cor` over the board as last shown, sounds it, keeps it lit for
-// `tempo`, then redraws the plain board with the score and record given.
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde);
-
 // Shows what has been drawn so far. Screens draw over the last frame; when
 // drawing goes to a frame bitmap (see abreQuadro), it is copied to the
 // window so nothing depends on the back buffer surviving a flip.

@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
+#include "Desenho.h"
 #include "Fila.h"
-#include "Interface.h"
 #include "Janela.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     Imagem quadro = abreQuadro();
     iniciaAudio();
 
-    Interface().desenhaNovoJogo(0, 0);
+    desenhaTabuleiro(0, 0);
     confereQuadro(quadro);
     std::printf("pronto\n");
     std::fflush(stdout);
