@@ -57,9 +57,10 @@ FilaEventos novaFila(ALLEGRO_DISPLAY* tela) {
     FilaEventos fila(al_create_event_queue());
     if (!fila) {
         // No click could ever reach the screen: its wait would never end,
-        // and the window's close button does nothing.
+        // and the window's close button does nothing. Its screen ends, and
+        // the program after it.
         diz("erro: não foi possível criar uma fila de eventos");
-        std::exit(1);
+        return fila;
     }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();
     if (mouse) al_register_event_source(fila.get(), mouse);

@@ -6,7 +6,8 @@
 //
 //   reproducao COR...      (colour numbers, as in src/Tabuleiro.h)
 //
-// stdout: "pronto" once the board shows, then "fim <imprime's result>";
+// stdout: "pronto" once the board shows, then "fim 1" when the whole
+// sequence was played, "fim 0" when the back button stopped it;
 // after that a second line on stdin (or its end) closes the window.
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +38,14 @@ int main(int argc, char** argv) {
 
     std::string linha;
     std::getline(std::cin, linha);
-    const bool resultado = fila.imprime(0, 0, tabuleiro::DIFICULDADES[0].tempo);
-    std::printf("fim %d\n", resultado ? 1 : 0);
-    std::fflush(stdout);
-    // The window stays until the rig has taken its last look.
-    std::getline(std::cin, linha);
+    const Rumo resultado = fila.imprime(0, 0, tabuleiro::DIFICULDADES[0].tempo);
+    if (resultado != Rumo::SEM_FILA) {
+        std::printf("fim %d\n", resultado == Rumo::SEGUE ? 1 : 0);
+        std::fflush(stdout);
+        // The window stays until the rig has taken its last look.
+        std::getline(std::cin, linha);
+    }
 
     al_set_target_backbuffer(janela.tela.get());
-    return 0;
+    return resultado == Rumo::SEM_FILA ? 1 : 0;
 }

@@ -1019,17 +1019,23 @@ TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
     }
 }
 
-// A queue that cannot be made in the middle of a game ends the program;
-// the point already scored is in the record file, whole.
+// A queue that cannot be made in the middle of a game ends it, telling the
+// menu to end the program; the point already scored is in the record file,
+// whole, and nothing the game made is left alive.
 TEST_F(NovoJogo, SemFilaNoMeioDoJogoTerminaComErroEORecordeGuardadoFica) {
     Jogador j(FACIL, {VERDE, VERDE});
     j.acerta(1);
     // Made: the difficulty screen's queue, the game's, round 1's playback's
     // and the one after the press. Round 2's playback gets none.
     sim::falhaFila(true, 4);
-    EXPECT_EXIT(joga(), ::testing::ExitedWithCode(1),
-                "cromavel: erro: não foi possível criar uma fila de eventos");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(joga());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cromavel: erro: não foi possível criar uma fila de eventos\n");
     EXPECT_EQ(recorde(), "1");
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes.size(), 1u) << "round 2 was not played back";
+    EXPECT_TRUE(sim::semVazamentos(false));
 }
 
 }  // namespace

@@ -193,13 +193,16 @@ protected:
         ligaSom();
         fila = Fila();
     }
-    // Plays `cores` back from a plain board; returns the playback's result.
+    // Plays `cores` back from a plain board; true when it played them all,
+    // false when the back button stopped it.
     bool toca(const std::vector<int>& cores, int retiradas = 0) {
         for (int c : cores) fila.insereElemento(c);
         for (int i = 0; i < retiradas; ++i) fila.retiraElemento();
         Interface().desenhaNovoJogo(0, 0);
         sim::limpaRegistro();
-        return fila.imprime(2, 7, TEMPO);
+        const Rumo rumo = fila.imprime(2, 7, TEMPO);
+        EXPECT_NE(rumo, Rumo::SEM_FILA);
+        return rumo == Rumo::SEGUE;
     }
     // The pads lit, in order, as colour numbers.
     static std::vector<int> acesos() {
@@ -490,33 +493,51 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     EXPECT_TRUE(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).empty());
 }
 
-// A screen whose event queue cannot be made could never be left: the
-// program says so and ends instead of waiting forever.
-TEST_F(Inicio, SemFilaDeEventosTerminaComErroEmVezDeEsperarParaSempre) {
+// A screen whose event queue cannot be made could never be left: it ends at
+// once, so does every screen it was opened from, and janela returns false
+// (the program's status 1) with everything released, the window and the
+// music too. Nothing is shown or played after the failure.
+TEST_F(Inicio, SemFilaDeEventosTudoTerminaSoltandoTudo) {
+    const Retangulo pad = PADS[VERDE].alvo;
     const struct {
         const char* nome;
-        int filasAntes;  // queues made before the failing one
-        void (*tela)();
+        int filasAntes;                  // queues made before the failing one
+        std::vector<Retangulo> cliques;  // released in turn, each when the game waits
+        int menus;                       // times the menu was drawn
     } casos[] = {
-        {"menu", 0, [] { Interface().janela(); }},
-        {"rules", 0,
-         [] {
-             al_init();
-             al_install_mouse();
-             Interface().regras();
-         }},
-        {"menu after the rules", 1,
-         [] {
-             sim::clique(1.0, 200, 380);
-             Interface().janela();
-         }},
+        {"menu", 0, {}, 1},
+        {"rules", 1, {REGRAS.alvo}, 1},
+        {"menu after the rules", 2, {REGRAS.alvo, VOLTAR.alvo}, 2},
+        {"difficulty", 1, {NOVO_JOGO.alvo}, 1},
+        {"game, after the countdown", 2, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo}, 1},
+        {"playback", 3, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo}, 1},
+        {"after a press", 4, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo, pad}, 1},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
         sim::falhaFila(true, caso.filasAntes);
-        EXPECT_EXIT(caso.tela(), ::testing::ExitedWithCode(1),
-                    "cromavel: erro: não foi possível criar uma fila de eventos");
+        for (const Retangulo& r : caso.cliques)
+            sim::clique(sim::naEspera(), (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        EXPECT_FALSE(roda());
+        EXPECT_EQ(sim::pendentes(), 0u);
+        const std::string linha = "cromavel: erro: não foi possível criar uma fila de eventos\n";
+        EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+        EXPECT_EQ(erro.find("erro:"), erro.rfind("erro:")) << "one error line: " << erro;
+        EXPECT_EQ(desenhosDe(sim::registro(), REINICIAR_RECORDE.imagem).size(),
+                  static_cast<size_t>(caso.menus));
+
+        const auto& log = sim::registro();
+        const auto falha = std::find_if(log.begin(), log.end(), [](const sim::Registro& r) {
+            return r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::FILA && !r.sucesso;
+        });
+        ASSERT_NE(falha, log.end());
+        for (auto r = falha + 1; r != log.end(); ++r)
+            EXPECT_TRUE(r->tipo == Tipo::LIBERA || r->tipo == Tipo::DESREGISTRA ||
+                        r->tipo == Tipo::ALVO)
+                << "after the failure: " << *r;
+        EXPECT_TRUE(sim::semVazamentos(true));
+        EXPECT_TRUE(sim::soando().empty());
     }
 }
 
