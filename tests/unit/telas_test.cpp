@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,57 @@ TEST(Alvo, BordasDosPadsEDoVoltar) {
         EXPECT_EQ(padEm(c.x, c.y), c.pad);
         EXPECT_EQ(noVoltar(c.x, c.y), c.voltar);
     }
+}
+
+// -------------------------------------------------------------- data files
+
+// Every data file the game reads, spelt out here as the game's description
+// spells it: a misspelt path in Tabuleiro.h passes the generator and the
+// data check, which read the same constants, but not this table.
+TEST(Arquivos, OsCaminhosDeCadaPapelEALista) {
+    const struct {
+        const char* caminho;
+        const char* esperado;
+    } casos[] = {
+        {arquivo::ICONE, "images/icon.png"},
+        {arquivo::FUNDO_MENU, "images/fundo1.jpg"},
+        {NOVO_JOGO.imagem, "images/novoJogo.png"},
+        {REGRAS.imagem, "images/regras.png"},
+        {SAIR.imagem, "images/sair.png"},
+        {REINICIAR_RECORDE.imagem, "images/reiniciarrecorde.png"},
+        {arquivo::FUNDO_REGRAS, "images/regras_fundo.jpg"},
+        {VOLTAR.imagem, "images/voltar.png"},
+        {arquivo::FUNDO_TABULEIRO, "images/fundoNovoJogo.jpg"},
+        {PADS[VERDE].imagem, "images/verde.png"},
+        {PADS[AMARELO].imagem, "images/amarelo.png"},
+        {PADS[VERMELHO].imagem, "images/vermelho.png"},
+        {PADS[AZUL].imagem, "images/azul.png"},
+        {arquivo::CLARO, "images/claro.png"},
+        {arquivo::GAMEOVER, "images/gameover.jpg"},
+        {DIFICULDADES[0].botao.imagem, "images/facil.png"},
+        {DIFICULDADES[1].botao.imagem, "images/medio.png"},
+        {DIFICULDADES[2].botao.imagem, "images/dificil.png"},
+        {arquivo::LOADING, "images/loading.jpg"},
+        {arquivo::LOADING_BOLA, "images/loading_ball.png"},
+        {arquivo::FONTE, "fonts/times.ttf"},
+        {arquivo::MUSICA, "sounds/fundo1.wav"},
+        {arquivo::SOM_CONTAGEM, "sounds/contagem.wav"},
+        {arquivo::SOM_GAMEOVER, "sounds/gameover.wav"},
+        {PADS[AZUL].som, "sounds/azul.wav"},
+        {PADS[AMARELO].som, "sounds/amarelo.wav"},
+        {PADS[VERDE].som, "sounds/verde.wav"},
+        {PADS[VERMELHO].som, "sounds/vermelho.wav"},
+    };
+    std::multiset<std::string> esperados;
+    for (const auto& c : casos) {
+        EXPECT_STREQ(c.caminho, c.esperado);
+        esperados.insert(c.esperado);
+    }
+    EXPECT_STREQ(arquivo::RECORDE, "recordes/recordes.txt");
+    // What start-up checks for: these 28, each once, and not the record.
+    EXPECT_EQ(
+        std::multiset<std::string>(std::begin(TODOS_OS_ARQUIVOS), std::end(TODOS_OS_ARQUIVOS)),
+        esperados);
 }
 
 // ----------------------------------------------------------- board drawing
