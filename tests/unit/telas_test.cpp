@@ -73,6 +73,9 @@ protected:
         for (const auto& r : sim::doTipo(Tipo::CARGA)) n += r.arquivo == arquivo;
         return n;
     }
+    static int contaDesenhos(const std::string& arquivo) {
+        return static_cast<int>(desenhosDe(sim::registro(), arquivo).size());
+    }
 
     apoio::PastaTemporaria pasta{"telas_test"};
     std::optional<apoio::NaPasta> naPasta;
@@ -202,14 +205,21 @@ TEST_F(Tela, TabuleiroDesenhaTudoNoLugarEMostra) {
     EXPECT_EQ(sim::doTipo(Tipo::MOSTRA).size(), 1u);
 }
 
+// Each drawing shows the whole board with the numbers it is given, reads
+// its files afresh (nothing is cached) and leaves nothing loaded.
 TEST_F(Tela, TabuleiroCarregaESoltaTudoACadaVez) {
-    Interface go;
-    for (int i = 0; i < 3; ++i) go.desenhaNovoJogo(0, 0);
-    EXPECT_EQ(contaCargas(arquivo::FONTE), 6);
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_TABULEIRO), 3);
-    EXPECT_EQ(sim::doTipo(Tipo::LIBERA).size(), 3u * 8u);
-    EXPECT_EQ(sim::escritos(sim::mostrado()),
-              (std::vector<std::string>{"PONTOS:", "0", "RECORDE:", "0"}));
+    const struct { int pontos, recorde; } placares[] = {{0, 0}, {1, 5}, {2, 5}};
+    for (const auto& placar : placares) {
+        SCOPED_TRACE(placar.pontos);
+        sim::limpaRegistro();
+        Interface().desenhaNovoJogo(placar.pontos, placar.recorde);
+        EXPECT_EQ(sim::escritos(sim::mostrado()),
+                  (std::vector<std::string>{"PONTOS:", std::to_string(placar.pontos),
+                                            "RECORDE:", std::to_string(placar.recorde)}));
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).size(), 6u);
+        EXPECT_EQ(contaCargas(arquivo::FUNDO_TABULEIRO), 1);
+        EXPECT_TRUE(sim::semVazamentos(false));
+    }
 }
 
 TEST_F(Tela, RedesenhoApagaALuz) {
@@ -802,8 +812,8 @@ protected:
     // What the menu did: 'N' ran a game, 'R' the rules, 'Z' reset the
     // record, 'S' left at once; '-' nothing.
     char acao() const {
-        if (contaCargas(DIFICULDADES[0].botao.imagem) > 0) return 'N';
-        if (contaCargas(arquivo::FUNDO_REGRAS) > 0) return 'R';
+        if (contaDesenhos(DIFICULDADES[0].botao.imagem) > 0) return 'N';
+        if (contaDesenhos(arquivo::FUNDO_REGRAS) > 0) return 'R';
         if (!sim::doTipo(Tipo::CAIXA).empty()) return 'Z';
         return saiuEm < 10 ? 'S' : '-';
     }
@@ -920,6 +930,40 @@ TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
     EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
 }
 
+// New game and Rules start from a black back buffer, not from the menu: a
+// screen whose background is missing shows black around its own buttons.
+// (The difficulty screen's background is the menu's.)
+TEST_F(Menu, NovoJogoERegrasComecamDoPreto) {
+    const struct {
+        const char* nome;
+        Retangulo botao;
+        const char* fundo;    // the screen's background, missing here
+        const char* propria;  // a picture of the screen's own
+    } casos[] = {
+        {"new game", NOVO_JOGO.alvo, arquivo::FUNDO_MENU, DIFICULDADES[0].botao.imagem},
+        {"rules", REGRAS.alvo, arquivo::FUNDO_REGRAS, VOLTAR.imagem},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::falhaArquivo(c.fundo);
+        sim::guardaQuadros();
+        sim::clique(1.0, (c.botao.x0 + c.botao.x1) / 2, (c.botao.y0 + c.botao.y1) / 2);
+        roda();
+
+        const auto& quadros = sim::quadrosMostrados();
+        const auto primeiro = std::find_if(quadros.begin(), quadros.end(), [&](const auto& q) {
+            return !desenhosDe(q, c.propria).empty();
+        });
+        ASSERT_NE(primeiro, quadros.end()) << "the screen was never shown";
+        ASSERT_FALSE(primeiro->empty());
+        EXPECT_EQ(primeiro->front().tipo, Tipo::LIMPA) << primeiro->front();
+        EXPECT_EQ(primeiro->front().cor, (sim::Cor{0, 0, 0, 255}));
+        for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
+            EXPECT_TRUE(desenhosDe(*primeiro, b->imagem).empty()) << "the menu shows through";
+    }
+}
+
 TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 200, 460);  // on Leave's spot, in the rules screen
@@ -927,7 +971,7 @@ TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     saiDoMenu(5.0);
     Interface().inicio();
     EXPECT_GE(sim::agora(), 5.0) << "the click made in the rules screen did not leave the menu";
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 2);
+    EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 2);
     EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
 }
 
@@ -937,8 +981,8 @@ TEST_F(Menu, SairSeguidoDeNovoJogoNoMesmoDrenoAindaJoga) {
     sim::clique(2.0, 200, 285);  // easy
     sim::clique(40.0, 700, 570);
     Interface().inicio();
-    EXPECT_EQ(contaCargas(DIFICULDADES[0].botao.imagem), 1) << "one game";
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 3) << "menu, difficulty, menu again";
+    EXPECT_EQ(contaDesenhos(DIFICULDADES[0].botao.imagem), 1) << "one game";
+    EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 3) << "menu, difficulty, menu again";
     EXPECT_EQ(sim::pendentes(), 0u);
 }
 
@@ -973,7 +1017,7 @@ TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
         EXPECT_FALSE(caixas[0].comBotoes);
         EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
         EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
-        EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+        EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
     }
 }
 
