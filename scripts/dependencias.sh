@@ -6,7 +6,7 @@ pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev lib
 liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
-imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
+imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
 clang-format clang-tidy stress-ng"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
@@ -30,4 +30,5 @@ echo "Installing:$faltam"
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another apt run (a second build on the same machine) to finish.
 apt-get -o DPkg::Lock::Timeout=600 update -qq
+# shellcheck disable=SC2086  # one word per package
 apt-get -o DPkg::Lock::Timeout=600 install -y -qq $faltam
