@@ -155,6 +155,17 @@ def dificuldade(r):
                   _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES))
 
 
+# Rows of the loading picture well clear of the bar of balls.
+CARREGANDO_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
+                      (20, 500, 40, 40)]
+
+
+def carregando(r):
+    """The loading picture, whatever length its bar of balls has reached."""
+    ref = reference(r, [(ARQUIVOS["loading"], 0, 0)])
+    return Screen("the loading picture", ref, CARREGANDO_PATCHES)
+
+
 def tabuleiro(r):
     """The plain board: no light, no countdown digit (score panel ignored)."""
     ref = reference(r, TABULEIRO_LAYERS)

@@ -9,10 +9,6 @@ import rig
 import telas
 from tabuleiro import ARQUIVOS
 
-# Rows of the loading picture well clear of the bar of balls.
-LOADING_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
-                   (20, 500, 40, 40)]
-
 
 class Menu(unittest.TestCase):
 
@@ -34,9 +30,9 @@ class Menu(unittest.TestCase):
     def loading_screen(self, r):
         """What loading() compares with, made before the game starts: on a
         busy machine ImageMagick takes longer than the animation lasts."""
-        ref = telas.reference(r, [(ARQUIVOS["loading"], 0, 0)])
+        screen = telas.carregando(r)
         ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
-        return ref, ball, telas.Screen("the loading picture", ref, LOADING_PATCHES)
+        return screen.ref, ball, screen
 
     def loading(self, r, ref, ball, screen):
         """Watches the loading picture until the board shows; returns the
