@@ -399,6 +399,7 @@ const CasoDeRitmo casosDeRitmo[] = {
      FACIL},
     {"ApertarSemSoltarNaoEscolhe", {{1, false, 200, 430}, {2, true, 200, 355}}, MEDIO},
     {"ApertarDepoisDeSoltarNaoMuda", {{1, true, 200, 285}, {1, false, 200, 430}}, FACIL},
+    {"SoltarForaDepoisNaoDesfaz", {{1, true, 200, 285}, {1, true, 50, 50}}, FACIL},
     // Its queue is made after its first frame: a release before the screen shows is lost.
     {"SoltarAntesDaTelaAparecerSePerde", {{0, true, 200, 430}, {1, true, 200, 285}}, FACIL},
 };
