@@ -29,6 +29,9 @@ struct Partida {
     Fila sequencia;
     int acerto = 0;
     int ponto_recorde = carregaRecorde();
+    // New records are stored off this thread, all of them before the game
+    // returns.
+    GravadorDeRecorde gravador;
     float tempo = 0.0f;
     Imagem claro = carregaImagem(arquivo::CLARO);
     Imagem imagemFimDeJogo = carregaImagem(arquivo::GAMEOVER);
@@ -121,7 +124,7 @@ void marcaPonto(Partida& partida) {
     ++partida.acerto;
     if (partida.acerto > partida.ponto_recorde) {
         partida.ponto_recorde = partida.acerto;
-        salvaRecorde(partida.ponto_recorde);
+        partida.gravador.guarda(partida.ponto_recorde);
     }
     desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
 }
@@ -235,10 +238,14 @@ bool Interface::inicio() {
         } else if (REGRAS.alvo.contem(x, y)) {
             return visita([&] { return regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
-            zeraRecorde();
-            al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
-                                       "Atencao seu recorde foi zerado.", nullptr,
-                                       ALLEGRO_MESSAGEBOX_WARN);
+            if (zeraRecorde())
+                al_show_native_message_box(al_get_current_display(), "Recorde Zerado",
+                                           "Novo Recorde!", "Atencao seu recorde foi zerado.",
+                                           nullptr, ALLEGRO_MESSAGEBOX_WARN);
+            else  // why not is on stderr
+                al_show_native_message_box(
+                    al_get_current_display(), "Recorde Mantido", "Recorde não zerado",
+                    "Não foi possível zerar o recorde.", nullptr, ALLEGRO_MESSAGEBOX_ERROR);
         }
         return Decisao::segue();
     });

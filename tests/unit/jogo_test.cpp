@@ -239,22 +239,16 @@ private:
 
 // Each game runs in its own folder with an empty recordes/, on a fresh
 // simulated Allegro with the mouse and one sample voice, as the menu leaves it.
-class NovoJogo : public sim::Teste {
+class NovoJogo : public apoio::ComPastaDeRecordes<sim::Teste> {
 protected:
     void SetUp() override {
-        sim::Teste::SetUp();
-        ASSERT_FALSE(pasta_.caminho().empty());
-        fs::create_directory(pasta_ / "recordes");
-        naPasta_.emplace(pasta_.caminho());
+        ComPastaDeRecordes::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(al_init());
         ASSERT_TRUE(al_install_mouse());
         ASSERT_TRUE(al_install_audio());
         ASSERT_TRUE(al_reserve_samples(1));
         relogio::plano() = {VERDE};
-    }
-    void TearDown() override {
-        naPasta_.reset();
-        sim::Teste::TearDown();
     }
 
     bool joga() {
@@ -272,10 +266,6 @@ protected:
         apoio::escreveArquivo(arquivo::RECORDE, texto);
     }
     static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
-
-private:
-    apoio::PastaTemporaria pasta_{"cromavel-jogo"};
-    std::optional<apoio::NaPasta> naPasta_;
 };
 
 // ---------------------------------------------------------------------------

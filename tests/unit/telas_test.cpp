@@ -5,6 +5,7 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -986,17 +987,61 @@ TEST_F(Menu, SairSeguidoDeNovoJogoNoMesmoDrenoAindaJoga) {
     EXPECT_EQ(sim::pendentes(), 0u);
 }
 
-TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
-    ligaSom();
+// Reset record, then Leave.
+class Reiniciar : public Menu {
+protected:
+    void SetUp() override {
+        Menu::SetUp();
+        ligaSom();
+    }
+    // Runs the menu; gives back what it wrote on stderr.
+    static std::string reinicia() {
+        sim::clique(1.0, 80, 580);
+        saiDoMenu(2.0);
+        ::testing::internal::CaptureStderr();
+        try {
+            Interface().inicio();
+        } catch (...) {
+            ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        return ::testing::internal::GetCapturedStderr();
+    }
+    // The one box: the warning when the record now reads 0, otherwise one
+    // that says it was not reset. The music plays on and the menu is not
+    // redrawn either way.
+    static void confereCaixa(bool zerado) {
+        const auto caixas = sim::doTipo(Tipo::CAIXA);
+        ASSERT_EQ(caixas.size(), 1u);
+        if (zerado) {
+            EXPECT_EQ(caixas[0].titulo, "Recorde Zerado");
+            EXPECT_EQ(caixas[0].cabecalho, "Novo Recorde!");
+            EXPECT_EQ(caixas[0].texto, "Atencao seu recorde foi zerado.");
+            EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
+        } else {
+            EXPECT_EQ(caixas[0].titulo, "Recorde Mantido");
+            EXPECT_EQ(caixas[0].cabecalho, "Recorde não zerado");
+            EXPECT_EQ(caixas[0].texto, "Não foi possível zerar o recorde.");
+            EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_ERROR);
+        }
+        EXPECT_FALSE(caixas[0].comBotoes);
+        EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
+        EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+    }
+};
+
+TEST_F(Reiniciar, ZeraOuDizQueNaoZerou) {
     const struct {
         const char* nome;
         std::optional<std::string> antes;
         bool pasta;
         std::optional<std::string> depois;
+        const char* erro;  // what stderr says
     } casos[] = {
-        {"a record", "42", true, "0"},
-        {"no file yet", std::nullopt, true, "0"},
-        {"no folder", std::nullopt, false, std::nullopt},
+        {"a record", "42", true, "0", ""},
+        {"no file yet", std::nullopt, true, "0", ""},
+        {"no folder", std::nullopt, false, std::nullopt,
+         "cromavel: aviso: o recorde não pôde ser zerado: a pasta recordes/ não existe\n"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1005,20 +1050,30 @@ TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
         fs::remove_all("recordes");
         if (c.pasta) fs::create_directory("recordes");
         if (c.antes) apoio::escreveArquivo(arquivo::RECORDE, *c.antes);
-        sim::clique(1.0, 80, 580);
-        saiDoMenu(2.0);
-        Interface().inicio();
+        EXPECT_EQ(reinicia(), c.erro);
         EXPECT_EQ(recorde(), c.depois);
-        const auto caixas = sim::doTipo(Tipo::CAIXA);
-        ASSERT_EQ(caixas.size(), 1u);
-        EXPECT_EQ(caixas[0].titulo, "Recorde Zerado");
-        EXPECT_EQ(caixas[0].cabecalho, "Novo Recorde!");
-        EXPECT_EQ(caixas[0].texto, "Atencao seu recorde foi zerado.");
-        EXPECT_FALSE(caixas[0].comBotoes);
-        EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
-        EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
-        EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+        confereCaixa(c.depois == "0");
     }
+}
+
+TEST_F(Reiniciar, UmRecordeQueOJogoNaoPodeEscreverFicaComoEstaEODiz) {
+    apoio::escreveArquivo(arquivo::RECORDE, "42");
+    fs::permissions(arquivo::RECORDE,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root writes any file: the menu runs as nobody, whose the file is not.
+    const bool root = geteuid() == 0;
+    if (root && (setegid(65534) != 0 || seteuid(65534) != 0)) {
+        if (setegid(0) != 0) ADD_FAILURE() << "root's group not taken back";
+        GTEST_SKIP() << "run as root, this test plays as nobody (uid 65534), whom this user "
+                        "namespace does not map";
+    }
+    const std::string erro = reinicia();
+    if (root && (seteuid(0) != 0 || setegid(0) != 0)) ADD_FAILURE() << "root not taken back";
+    EXPECT_EQ(recorde(), "42");
+    confereCaixa(false);
+    EXPECT_EQ(erro,
+              "cromavel: aviso: o recorde não pôde ser zerado: recordes/recordes.txt não pode ser "
+              "escrito\n");
 }
 
 // ------------------------------------------------------------------- rules
