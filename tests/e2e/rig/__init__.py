@@ -30,8 +30,8 @@ __all__ = [
     "RigError", "say", "wait_until",
     "Rig",
     "CONVERT", "Image", "composite", "decode",
-    "JOIN", "RATE", "Sound", "correlation", "locate", "loud_parts", "read_wav", "rms", "sounds",
-    "strength", "tone_strength",
+    "Heard", "JOIN", "RATE", "Sound", "correlation", "locate", "loud_parts", "read_wav", "rms",
+    "sounds", "strength", "tone_strength",
 ]
 
 WIDTH, HEIGHT, TITLE = tabuleiro.LARGURA, tabuleiro.ALTURA, tabuleiro.TITULO
