@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086  # the package lists split into one word each, on purpose
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
@@ -14,7 +15,7 @@ liballegro-dialog5-dev libx11-dev"
 sobrios=""
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
-imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
+imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
 clang-format clang-tidy stress-ng locales"
     sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi

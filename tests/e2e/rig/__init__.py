@@ -24,6 +24,16 @@ from .imagens import CONVERT, Image, composite, decode
 from .som import (JOIN, RATE, Heard, Sound, correlation, locate, loud_parts, read_wav, rms, sounds,
                   strength, tone_strength)
 
+# What the tests take from the rig: its own names and those of its modules.
+__all__ = [
+    "ARGS", "HEIGHT", "TITLE", "WIDTH", "main",
+    "RigError", "say", "wait_until",
+    "Rig",
+    "CONVERT", "Image", "composite", "decode",
+    "Heard", "JOIN", "RATE", "Sound", "correlation", "locate", "loud_parts", "read_wav", "rms",
+    "sounds", "strength", "tone_strength",
+]
+
 WIDTH, HEIGHT, TITLE = tabuleiro.LARGURA, tabuleiro.ALTURA, tabuleiro.TITULO
 
 ARGS = None

@@ -74,7 +74,6 @@ def _wait_answer(processos, env, timeout, what, log):
 def _record(processos, timeout):
     """Starts parec recording the default sink's monitor, the null sink
     "nul"; returns the Recording once it has begun."""
-    env = processos.env
     recording = Recording(processos.log_path("audio.raw"))
     processos.spawn("parec", ["parec", "-d", "nul.monitor", "--format=s16le", "--rate=%d" % RATE,
                               "--channels=1", "--latency-msec=20", recording.path])
