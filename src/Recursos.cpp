@@ -115,6 +115,9 @@ void mostraQuadro() {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     ALLEGRO_BITMAP* quadro = al_get_target_bitmap();
     if (tela && quadro && quadro != al_get_backbuffer(tela)) {
+        // Where the frame stays, a flip leaves the back buffer as the driver
+        // pleases (the frame before last, or anything): the whole frame goes
+        // over it before each flip.
         al_set_target_backbuffer(tela);
         al_draw_bitmap(quadro, 0, 0, 0);
         al_flip_display();
@@ -146,30 +149,48 @@ bool parecidas(ALLEGRO_COLOR a, ALLEGRO_COLOR b) {
            std::abs(ba - bb) <= TOLERANCIA;
 }
 
+// Whether the back buffer, read while it is the target, holds the frame's
+// picture at every point of a fine grid, and that picture can tell: a black
+// one would look the same in a buffer that was swapped (the frame before it
+// was black).
+bool guardaAFigura(ALLEGRO_BITMAP* fundo, ALLEGRO_BITMAP* quadro) {
+    constexpr int PASSO = 8;
+    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
+    bool distingue = false;
+    for (int y = PASSO / 2; y < tabuleiro::ALTURA; y += PASSO) {
+        for (int x = PASSO / 2; x < tabuleiro::LARGURA; x += PASSO) {
+            const ALLEGRO_COLOR mostrada = al_get_pixel(quadro, x, y);
+            if (!parecidas(mostrada, al_get_pixel(fundo, x, y))) return false;
+            distingue = distingue || !parecidas(mostrada, preto);
+        }
+    }
+    return distingue;
+}
+
 }  // namespace
 
 void confereQuadro(Imagem& quadro) {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     if (!quadro || !tela) return;
-    // A few points spread over the window. After the flip the back buffer
-    // holds the picture just shown (kept), the black shown before it
-    // (swapped) or anything (discarded), which will hardly match the picture
-    // at every point; one point where the picture is not black tells them
-    // apart.
-    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
-    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
-    bool distingue = false;
-    for (int i = 1; i < 8; i += 2) {
-        for (int j = 1; j < 6; j += 2) {
-            const int x = tabuleiro::LARGURA * i / 8, y = tabuleiro::ALTURA * j / 6;
-            const ALLEGRO_COLOR mostrada = al_get_pixel(quadro.get(), x, y);
-            if (!parecidas(mostrada, al_get_pixel(fundo, x, y))) return;
-            distingue = distingue || !parecidas(mostrada, preto);
-        }
-    }
-    if (!distingue) return;
+    // Allegro reads a bitmap from the framebuffer bound when it is locked:
+    // the back buffer's own only while the back buffer is the target (with
+    // the frame as the target, it would read the frame). Locked once each,
+    // the points are read from memory.
     al_set_target_backbuffer(tela);
-    quadro.reset();
+    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
+    bool mantido = false;
+    if (al_lock_bitmap(fundo, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) {
+        if (al_lock_bitmap(quadro.get(), ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) {
+            mantido = guardaAFigura(fundo, quadro.get());
+            al_unlock_bitmap(quadro.get());
+        }
+        al_unlock_bitmap(fundo);
+    }
+    if (mantido) {
+        quadro.reset();  // drawing stays on the back buffer
+    } else {
+        al_set_target_bitmap(quadro.get());
+    }
 }
 
 void aguardaEvento(FilaEventos& fila) {
