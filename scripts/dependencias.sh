@@ -7,7 +7,7 @@ liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dial
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
-clang-format clang-tidy stress-ng"
+clang-format clang-tidy stress-ng libgl-dev libglx-dev"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
