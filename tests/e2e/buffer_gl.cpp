@@ -83,8 +83,7 @@ public:
     Estado& operator=(const Estado&) = delete;
 
 private:
-    GLint leitura = 0, escrita = 0, renderbuffer = 0, bufferLido = GL_BACK,
-          bufferEscrito = GL_BACK;
+    GLint leitura = 0, escrita = 0, renderbuffer = 0, bufferLido = GL_BACK, bufferEscrito = GL_BACK;
     GLboolean tesoura = GL_FALSE;
     GLfloat limpeza[4] = {};
     GLboolean mascara[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -142,9 +141,7 @@ private:
         }
         fbo().bind(GL_FRAMEBUFFER, 0);
     }
-    void copia() const {
-        fbo().copia(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    void copia() const { fbo().copia(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST); }
 
     GLuint quadros[2] = {}, cores[2] = {};
     bool cheio[2] = {};

@@ -102,11 +102,8 @@ void al_flip_display(void) {
     e().mostrado = e().fundo->itens;
     if (e().guardaQuadros) e().quadrosMostrados.push_back(sim::mostrado());
     switch (e().aposFlip) {
-        case sim::Flip::MANTEM:
-            break;
-        case sim::Flip::TROCA:
-            std::swap(e().fundo->itens, e().outroBuffer);
-            break;
+        case sim::Flip::MANTEM: break;
+        case sim::Flip::TROCA: std::swap(e().fundo->itens, e().outroBuffer); break;
         case sim::Flip::DESCARTA: {
             // Not a call of the game's: drawn into the back buffer, not logged.
             Registro lixo = novo(Tipo::LIMPA);

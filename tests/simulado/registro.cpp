@@ -85,7 +85,9 @@ std::string descreve(const Registro& r) {
             os << " '" << r.arquivo << '\'' << (r.naTela ? " tela" : " imagem");
             ok();
             break;
-        case Tipo::DESTRAVA: os << " '" << r.arquivo << '\'' << (r.naTela ? " tela" : " imagem"); break;
+        case Tipo::DESTRAVA:
+            os << " '" << r.arquivo << '\'' << (r.naTela ? " tela" : " imagem");
+            break;
         case Tipo::LIMPA:
             mostraCor();
             os << (r.naTela ? " tela" : " imagem");

@@ -731,7 +731,8 @@ TEST_F(Espera, JanelaDescobertaMostraATelaDeNovoNaHora) {
                 if (std::find(tela.figuras.begin(), tela.figuras.end(), f) != tela.figuras.end())
                     figuras.push_back(f);
             EXPECT_EQ(figuras, tela.figuras);
-            EXPECT_EQ(sobras(), std::vector<size_t>{}) << "frames that show the display's leftovers";
+            EXPECT_EQ(sobras(), std::vector<size_t>{})
+                << "frames that show the display's leftovers";
         }
     }
 }
