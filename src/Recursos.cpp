@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Interface.h"
 
@@ -149,22 +150,20 @@ bool parecidas(ALLEGRO_COLOR a, ALLEGRO_COLOR b) {
            std::abs(ba - bb) <= TOLERANCIA;
 }
 
-// Whether the back buffer, read while it is the target, holds the frame's
-// picture at every point of a fine grid, and that picture can tell: a black
-// one would look the same in a buffer that was swapped (the frame before it
-// was black).
-bool guardaAFigura(ALLEGRO_BITMAP* fundo, ALLEGRO_BITMAP* quadro) {
-    constexpr int PASSO = 8;
-    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
-    bool distingue = false;
-    for (int y = PASSO / 2; y < tabuleiro::ALTURA; y += PASSO) {
-        for (int x = PASSO / 2; x < tabuleiro::LARGURA; x += PASSO) {
-            const ALLEGRO_COLOR mostrada = al_get_pixel(quadro, x, y);
-            if (!parecidas(mostrada, al_get_pixel(fundo, x, y))) return false;
-            distingue = distingue || !parecidas(mostrada, preto);
-        }
+// The colours of a bitmap at the points looked at: every 8 px along 15 rows
+// spread over the window. A row is locked alone, so only it is read back.
+std::vector<ALLEGRO_COLOR> leLinhas(ALLEGRO_BITMAP* imagem) {
+    constexpr int ENTRE_LINHAS = tabuleiro::ALTURA / 15, ENTRE_PONTOS = 8;
+    std::vector<ALLEGRO_COLOR> cores;
+    for (int y = ENTRE_LINHAS / 2; y < tabuleiro::ALTURA; y += ENTRE_LINHAS) {
+        if (!al_lock_bitmap_region(imagem, 0, y, tabuleiro::LARGURA, 1, ALLEGRO_PIXEL_FORMAT_ANY,
+                                   ALLEGRO_LOCK_READONLY))
+            return {};
+        for (int x = ENTRE_PONTOS / 2; x < tabuleiro::LARGURA; x += ENTRE_PONTOS)
+            cores.push_back(al_get_pixel(imagem, x, y));
+        al_unlock_bitmap(imagem);
     }
-    return distingue;
+    return cores;
 }
 
 }  // namespace
@@ -174,19 +173,22 @@ void confereQuadro(Imagem& quadro) {
     if (!quadro || !tela) return;
     // Allegro reads a bitmap from the framebuffer bound when it is locked:
     // the back buffer's own only while the back buffer is the target (with
-    // the frame as the target, it would read the frame). Locked once each,
-    // the points are read from memory.
+    // the frame as the target, it would read the frame). So the back buffer
+    // is read first, as the target, and the frame after it.
     al_set_target_backbuffer(tela);
-    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
-    bool mantido = false;
-    if (al_lock_bitmap(fundo, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) {
-        if (al_lock_bitmap(quadro.get(), ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) {
-            mantido = guardaAFigura(fundo, quadro.get());
-            al_unlock_bitmap(quadro.get());
-        }
-        al_unlock_bitmap(fundo);
+    const std::vector<ALLEGRO_COLOR> fundo = leLinhas(al_get_backbuffer(tela));
+    const std::vector<ALLEGRO_COLOR> figura = leLinhas(quadro.get());
+    // Kept where the back buffer holds the picture at every point, and the
+    // picture can tell: a black one would look the same in a buffer that was
+    // swapped (the frame before it was black).
+    bool mantido = !fundo.empty() && fundo.size() == figura.size();
+    bool distingue = false;
+    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
+    for (size_t i = 0; mantido && i < fundo.size(); ++i) {
+        mantido = parecidas(fundo[i], figura[i]);
+        distingue = distingue || !parecidas(figura[i], preto);
     }
-    if (mantido) {
+    if (mantido && distingue) {
         quadro.reset();  // drawing stays on the back buffer
     } else {
         al_set_target_bitmap(quadro.get());

@@ -35,6 +35,31 @@ const Itens& leitura(const ALLEGRO_BITMAP* b) {
     return b->itens;
 }
 
+ALLEGRO_LOCKED_REGION* trava(ALLEGRO_BITMAP* b, int x, int y, int largura, int altura) {
+    if (x < 0 || y < 0 || largura <= 0 || altura <= 0 || x + largura > larguraDe(b) ||
+        y + altura > alturaDe(b))
+        erro("al_lock_bitmap_region: region %d,%d %dx%d outside the bitmap", x, y, largura, altura);
+    Registro r = novo(Tipo::TRAVA);
+    r.alca = b;
+    r.arquivo = b->arquivo;
+    r.naTela = b->fundo;
+    r.alvo = e().alvo;
+    r.x = static_cast<float>(x);
+    r.y = static_cast<float>(y);
+    r.largura = largura;
+    r.altura = altura;
+    r.sucesso = !b->travada;  // the manual: NULL for a bitmap already locked
+    anota(r);
+    if (b->travada) return nullptr;
+    b->lidos = leitura(b);
+    b->travada = true;
+    b->travaX = x;
+    b->travaY = y;
+    b->travaL = largura;
+    b->travaA = altura;
+    return &b->regiao;
+}
+
 }  // namespace sim::interno
 
 namespace sim {
@@ -223,24 +248,23 @@ ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
     return ALLEGRO_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
 }
 
+ALLEGRO_LOCKED_REGION* al_lock_bitmap_region(ALLEGRO_BITMAP* bitmap, int x, int y, int width,
+                                             int height, int format, int flags) {
+    chegada();
+    confere();
+    (void)format;
+    (void)flags;
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_lock_bitmap_region");
+    return b ? trava(b, x, y, width, height) : nullptr;
+}
+
 ALLEGRO_LOCKED_REGION* al_lock_bitmap(ALLEGRO_BITMAP* bitmap, int format, int flags) {
     chegada();
     confere();
     (void)format;
     (void)flags;
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_lock_bitmap");
-    if (!b) return nullptr;
-    Registro r = novo(Tipo::TRAVA);
-    r.alca = b;
-    r.arquivo = b->arquivo;
-    r.naTela = b->fundo;
-    r.alvo = e().alvo;
-    r.sucesso = !b->travada;  // the manual: NULL for a bitmap already locked
-    anota(r);
-    if (b->travada) return nullptr;
-    b->lidos = leitura(b);
-    b->travada = true;
-    return &b->regiao;
+    return b ? trava(b, 0, 0, larguraDe(b), alturaDe(b)) : nullptr;
 }
 
 void al_unlock_bitmap(ALLEGRO_BITMAP* bitmap) {
@@ -262,6 +286,11 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     ALLEGRO_COLOR vazio{0, 0, 0, 0};
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_pixel");
     if (!b) return vazio;
+    if (b->travada && (x < b->travaX || y < b->travaY || x >= b->travaX + b->travaL ||
+                       y >= b->travaY + b->travaA)) {
+        erro("al_get_pixel: %d,%d outside the locked region", x, y);
+        return vazio;
+    }
     const Itens& itens = leitura(b);
     for (size_t i = itens.n; i-- > 0;) {
         const Registro* it = &itens[i];

@@ -74,7 +74,8 @@ enum class Tipo {
     CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
-    TRAVA,        // al_lock_bitmap: alca = bitmap, arquivo, naTela = it is the back buffer, alvo = the target then, sucesso
+    TRAVA,        // al_lock_bitmap(_region): alca = bitmap, arquivo, naTela = it is the back buffer, alvo = the target then,
+                  // x, y, largura/altura = the region, sucesso
     DESTRAVA,     // al_unlock_bitmap: alca = bitmap, arquivo, naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
     DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela

@@ -323,6 +323,15 @@ TEST_F(Simulado, MauUsoViraErroEVazamentoAparece) {
              al_destroy_bitmap(b);
          },
          "locked"},
+        {"reading outside the locked region",
+         [] {
+             ALLEGRO_BITMAP* b = al_create_bitmap(8, 8);
+             al_lock_bitmap_region(b, 0, 2, 8, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+             al_get_pixel(b, 3, 3);
+             al_unlock_bitmap(b);
+             al_destroy_bitmap(b);
+         },
+         "outside the locked region"},
     };
     for (const Caso& c : casos) {
         size_t antes = sim::erros().size();
@@ -533,15 +542,24 @@ TEST_F(Simulado, FundoLidoPeloAlvoETravadoComoEstava) {
     EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), azul) << "locked as the target";
     EXPECT_EQ(sim::cor(al_get_pixel(quadro, 5, 5)), verde);
     al_unlock_bitmap(fundo);
+    // A row alone, the same way.
+    ASSERT_NE(
+        al_lock_bitmap_region(fundo, 0, 5, 800, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY),
+        nullptr);
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), verde);
+    al_unlock_bitmap(fundo);
 
     const auto travas = sim::doTipo(Tipo::TRAVA);
-    ASSERT_EQ(travas.size(), 3u);
+    ASSERT_EQ(travas.size(), 4u);
+    EXPECT_EQ(travas[3].y, 5);
+    EXPECT_EQ(travas[3].largura, 800);
+    EXPECT_EQ(travas[3].altura, 1);
     EXPECT_TRUE(travas[0].naTela);
     EXPECT_EQ(travas[0].alvo, quadro);
     EXPECT_TRUE(travas[0].sucesso);
     EXPECT_FALSE(travas[1].sucesso);
     EXPECT_EQ(travas[2].alvo, fundo);
-    EXPECT_EQ(sim::doTipo(Tipo::DESTRAVA).size(), 2u);
+    EXPECT_EQ(sim::doTipo(Tipo::DESTRAVA).size(), 3u);
     al_set_target_backbuffer(tela);
     al_destroy_bitmap(quadro);
     al_destroy_display(tela);
