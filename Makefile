@@ -25,9 +25,10 @@ test-san: deps-test
 	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
 	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -L unidade
 
-# Lays out every C++ file as .clang-format says.
+# Lays out every C++ file as .clang-format says (the files the style check
+# reads: a release tarball has no git to list them).
 format: deps-test
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+	find src tools tests bench -name '*.cpp' -print0 -o -name '*.h' -print0 | xargs -0 clang-format -i
 
 # The style checks alone (make test runs them too): the layout, and
 # clang-tidy with the checks chosen in .clang-tidy over src/ and tools/.
@@ -65,17 +66,21 @@ clean:
 # ---- Debian packages (debian/, scripts/pacote.sh, scripts/distro.sh) ----
 .PHONY: dist source-package package distro-check deps-package
 
-# The upstream tarball of the tracked files: $(BUILD)/cromavel_<version>.orig.tar.xz
+# The release tarball, every file of the tree, debian/ included:
+# $(BUILD)/cromavel-<version>.tar.xz (it builds and packages itself, no git
+# needed).
 dist: deps-package
 	sh scripts/pacote.sh dist $(BUILD)
 
-# The source package: $(BUILD)/cromavel_<version>-<rev>.dsc, its tarballs
-# and the _source.changes.
+# The source package: Debian's upstream tarball (the release less debian/),
+# $(BUILD)/cromavel_<version>-<rev>.dsc, its .debian.tar.xz and the
+# _source.changes.
 source-package: deps-package
 	sh scripts/pacote.sh fonte $(BUILD)
 
 # dpkg-buildpackage -us -uc -b in the unpacked source package; the .deb,
-# its debug symbols' -dbgsym .deb, .buildinfo and .changes land in $(BUILD).
+# its debug symbols' -dbgsym .deb, .buildinfo, .changes and the build's log
+# (.build) land in $(BUILD).
 package: deps-package
 	sh scripts/pacote.sh binario $(BUILD)
 

@@ -2,8 +2,9 @@
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
+# libx11-dev: the game links Xlib itself, to end when its display goes away.
 pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev liballegro-image5-dev \
-liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev"
+liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libx11-dev"
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
@@ -11,11 +12,17 @@ clang-format clang-tidy stress-ng libgl-dev libglx-dev"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
+# A git checkout lists its files with git; an unpacked release tarball
+# carries its list.
 if [ "$1" = "pacote" ] || [ "$1" = "teste" ]; then
-    pacotes="$pacotes libgtest-dev git debhelper xz-utils"
+    pacotes="$pacotes libgtest-dev debhelper xz-utils"
+    [ ! -e "$(dirname "$0")/../.git" ] || pacotes="$pacotes git"
 fi
+# blhc reads the package build's flags, hardening-check (devscripts) the
+# program's, licensecheck the sources' licences.
 if [ "$1" = "teste" ]; then
-    pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux"
+    pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux blhc devscripts \
+licensecheck"
 fi
 faltam=""
 for p in $pacotes; do

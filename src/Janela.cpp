@@ -3,11 +3,15 @@
 #include <allegro5/allegro_acodec.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_ttf.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "Recorde.h"
+
+// Last: its macros (None, Bool, Status...) would reach the headers above.
+#include <X11/Xlib.h>
 
 using namespace tabuleiro;
 
@@ -26,6 +30,19 @@ void avisaArquivosFaltando() {
 void avisaSeORecordeNaoFica() {
     const std::string motivo = recordeSemLugar();
     if (!motivo.empty()) diz("aviso: o recorde não será guardado: " + motivo);
+}
+
+// Xlib calls this when the display is gone: the session ended and the X
+// server (or Xwayland) exited. Xlib's own handler calls exit() there, on
+// Allegro's X thread, and the library's exit-time clean-up then waits
+// forever to destroy the event queue a waiting screen sleeps on, or races
+// a busy screen into a crash. Nothing is left to show, so the game ends at
+// once, as a kill would end it: the record's stores leave the old number
+// or the new one even then. Once a message box has been shown, GTK's own
+// handler is in force and does the same, silently.
+int perdeuATela(Display* /*tela*/) {
+    diz("a tela se fechou; o jogo termina");
+    _exit(1);
 }
 
 bool falha(const char* oque) {
@@ -53,6 +70,7 @@ bool abreJanela(Janela& janela) {
     // window that says when it was uncovered lets a waiting screen sleep
     // instead of flipping again and again to keep its picture up.
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
+    XSetIOErrorHandler(perdeuATela);
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
     if (!janela.tela) return falha("não foi possível abrir a janela 800x600");
     if (!mouse) return falha("não foi possível usar o mouse");

@@ -17,8 +17,10 @@ struct Janela {
 // stderr the data files that are missing and a record that cannot be kept,
 // opens the titled window with its cursor and icon, shows it black, and
 // leaves drawing aimed at its back buffer. The window tells a waiting screen
-// when its picture must be shown again (expose events). False, after one
-// error line, when the library, the window or the mouse could not be had.
+// when its picture must be shown again (expose events). Should the display
+// go away later (the session ends), the process ends at once with status 1
+// after one line on stderr. False, after one error line, when the library,
+// the window or the mouse could not be had.
 bool abreJanela(Janela& janela);
 
 // The sound device with the one sample instance every sound of the run

@@ -1,9 +1,11 @@
-"""The Debian packages as `make source-package` and `make package` build
-them (scripts/pacote.sh, built by the ctest fixture into --pacote): the
-upstream tarball, the source package, the binary package's name, fields and
-contents against the installed tree, the font as a link to fonts-liberation,
-the program stripped and hardened, and lintian's verdict on the .dsc, the
-.deb and both .changes."""
+"""The release tarball and the Debian packages `make package` builds from it
+(the ctest fixture, tests/debian/do_lancamento.sh, into --pacote): the
+release and upstream tarballs, the same upstream tarball for every Debian
+revision, the source package, the binary package's name, fields and
+contents against the installed tree, the font as a link to
+fonts-liberation, the program stripped and hardened with the packager's
+flags, the sources' licences, and lintian's verdict on the .dsc, the .deb
+and both .changes."""
 
 import glob
 import os
@@ -37,6 +39,12 @@ def executa(argv, **kw):
     return res.stdout.decode()
 
 
+def bandeiras_do_pacote(tipo):
+    """dpkg-buildflags' TYPE flags as debian/rules asks for them."""
+    return executa(["dpkg-buildflags", "--get", tipo], cwd="/",
+                   env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")).split()
+
+
 class Pacote(unittest.TestCase):
 
     @classmethod
@@ -48,6 +56,10 @@ class Pacote(unittest.TestCase):
         cls.deb = os.path.join(cls.pasta, "cromavel_%s_%s.deb" % (cls.versao_debian,
                                                                   cls.arquitetura))
         cls.tmp = tempfile.mkdtemp(prefix="cromavel-pacote-")
+        cls.lancamento = os.path.join(cls.pasta, "cromavel-%s.tar.xz" % ARGS.versao)
+        cls.orig = os.path.join(cls.pasta, "cromavel_%s.orig.tar.xz" % ARGS.versao)
+        cls.build = os.path.join(cls.pasta, "cromavel_%s_%s.build" % (cls.versao_debian,
+                                                                       cls.arquitetura))
 
     @classmethod
     def tearDownClass(cls):
@@ -60,27 +72,74 @@ class Pacote(unittest.TestCase):
         v, a = self.versao_debian, self.arquitetura
         self.assertEqual(v, ARGS.versao + "-1", "debian/changelog's upstream version is not "
                          "the project's")
-        esperados = {"cromavel_%s.orig.tar.xz" % ARGS.versao, "cromavel_%s.debian.tar.xz" % v,
+        esperados = {"cromavel-%s.tar.xz" % ARGS.versao, "cromavel_%s_%s.build" % (v, a),
+                     "cromavel_%s.orig.tar.xz" % ARGS.versao, "cromavel_%s.debian.tar.xz" % v,
                      "cromavel_%s.dsc" % v, "cromavel_%s_source.changes" % v,
                      "cromavel_%s_source.buildinfo" % v, "cromavel_%s_%s.deb" % (v, a),
                      "cromavel-dbgsym_%s_%s.deb" % (v, a), "cromavel_%s_%s.changes" % (v, a),
                      "cromavel_%s_%s.buildinfo" % (v, a)}
         self.assertEqual({n for n in os.listdir(self.pasta) if not n.startswith(".")}, esperados)
 
-    def test_upstream_tarball_is_the_tracked_tree_without_debian(self):
-        orig = os.path.join(self.pasta, "cromavel_%s.orig.tar.xz" % ARGS.versao)
-        with tarfile.open(orig) as t:
-            membros = t.getmembers()
+    def desempacota(self, tarball, nome):
+        """The tarball unpacked in a folder of its own: its top folder's path."""
+        pasta = os.path.join(self.tmp, nome)
+        os.makedirs(pasta)
+        with tarfile.open(tarball) as t:
+            t.extractall(pasta)
+        return os.path.join(pasta, "cromavel-%s" % ARGS.versao)
+
+    def test_tarballs_hold_the_release_dated_from_upstream(self):
         prefixo = "cromavel-%s/" % ARGS.versao
-        nomes = {m.name for m in membros}
-        rastreados = executa(["git", "-C", ARGS.fonte, "ls-files", "--", ".", ":!:debian"])
-        self.assertEqual(nomes, {prefixo + n for n in rastreados.splitlines()})
-        for m in membros:
-            self.assertEqual((m.uid, m.gid, m.mode & 0o022), (0, 0, 0), m.name)
-        # Made again elsewhere, the same bytes.
-        executa(["sh", os.path.join(ARGS.fonte, "scripts", "pacote.sh"), "dist", self.tmp])
-        with open(orig, "rb") as a, open(os.path.join(self.tmp, os.path.basename(orig)), "rb") as b:
-            self.assertTrue(a.read() == b.read(), "make dist is not reproducible")
+        data = int(executa(["dpkg-parsechangelog", "-l", os.path.join(ARGS.fonte, "dist",
+                                                                        "changelog"),
+                            "-STimestamp"]))
+        nomes = {}
+        for tarball in (self.lancamento, self.orig):
+            with tarfile.open(tarball) as t:
+                membros = t.getmembers()
+                if tarball == self.orig:
+                    lista = t.extractfile(prefixo + "ARQUIVOS").read().decode()
+            for m in membros:
+                self.assertTrue(m.name.startswith(prefixo), m.name)
+                self.assertEqual((m.uid, m.gid, m.mode & 0o022, m.mtime), (0, 0, 0, data), m.name)
+            nomes[tarball] = {m.name[len(prefixo):] for m in membros}
+        # Debian's tarball is the release less debian/, and lists itself.
+        self.assertEqual(nomes[self.orig],
+                         {n for n in nomes[self.lancamento] if not n.startswith("debian/")})
+        self.assertEqual(lista.splitlines(), sorted(nomes[self.orig]))
+        self.assertIn("debian/changelog", nomes[self.lancamento])
+        # What the project's files are, only git knows.
+        if not os.path.exists(os.path.join(ARGS.fonte, ".git")):
+            self.skipTest("an unpacked release: no git to tell its files")
+        rastreados = executa(["git", "-C", ARGS.fonte, "ls-files"]).splitlines()
+        self.assertEqual(nomes[self.lancamento], set(rastreados) | {"ARQUIVOS"})
+
+    def test_the_same_tarballs_from_the_release_and_for_a_later_debian_revision(self):
+        # A packaging-only revision: a -2 entry, days after the release.
+        revisao = ("cromavel (%s-2) unstable; urgency=medium\n\n  * Packaging only.\n\n"
+                   " -- The CROMAVEL developers <cromavel@example.org>  "
+                   "Mon, 11 Jan 2027 10:00:00 +0000\n\n" % ARGS.versao)
+        for caso, revisao_debian in (("as released", "1"), ("a later Debian revision", "2")):
+            with self.subTest(caso):
+                arvore = self.desempacota(self.lancamento, "revisao-" + revisao_debian)
+                changelog = os.path.join(arvore, "debian", "changelog")
+                if revisao_debian != "1":
+                    with open(changelog) as f:
+                        antigo = f.read()
+                    with open(changelog, "w") as f:
+                        f.write(revisao + antigo)
+                saida = os.path.join(self.tmp, "saida-" + revisao_debian)
+                executa(["sh", os.path.join(arvore, "scripts", "pacote.sh"), "fonte", saida])
+                self.assertTrue(os.path.exists(os.path.join(
+                    saida, "cromavel_%s-%s.dsc" % (ARGS.versao, revisao_debian))))
+                with open(self.orig, "rb") as a, \
+                        open(os.path.join(saida, os.path.basename(self.orig)), "rb") as b:
+                    self.assertTrue(a.read() == b.read(), "another upstream tarball")
+                if revisao_debian == "1":
+                    executa(["sh", os.path.join(arvore, "scripts", "pacote.sh"), "dist", saida])
+                    with open(self.lancamento, "rb") as a, \
+                            open(os.path.join(saida, os.path.basename(self.lancamento)), "rb") as b:
+                        self.assertTrue(a.read() == b.read(), "another release tarball")
 
     def test_control_fields(self):
         cases = [("Package", "cromavel"), ("Version", self.versao_debian),
@@ -147,9 +206,43 @@ class Pacote(unittest.TestCase):
         simbolos = executa(["readelf", "--dyn-syms", "-W", programa])
         self.assertIn("__stack_chk_fail", simbolos, "no stack protector")
         self.assertRegex(simbolos, r"__\w+_chk\b(?<!__stack_chk)", "no fortified calls")
+        # Debian's own verdict: PIE, stack protector, fortified calls, RELRO,
+        # immediate binding, and control-flow protection where this
+        # release's flags ask for it (Debian 12's do not).
+        sem = [] if "-fcf-protection" in bandeiras_do_pacote("CXXFLAGS") else ["--nocfprotection"]
+        executa(["hardening-check"] + sem + [programa])
         # The launcher unpacked anywhere still runs.
         versao = executa([os.path.join(pasta, "usr", instalacao.COMANDO), "--version"])
         self.assertEqual(versao, "cromavel %s\n" % ARGS.versao)
+
+    def test_build_took_the_packagers_flags_once_and_whole(self):
+        with open(self.build, encoding="utf-8", errors="replace") as f:
+            registro = f.read()
+        # Every compile and link line: dpkg-buildflags' flags, each once.
+        bandeiras = set()
+        for tipo in ("CPPFLAGS", "CXXFLAGS", "LDFLAGS"):
+            bandeiras.update(bandeiras_do_pacote(tipo))
+        linhas = [l for l in registro.splitlines() if re.search(r"(^|\s)\S*[cg]\+\+\s", l)]
+        self.assertGreater(len(linhas), 10, "no compiler lines in the build's log")
+        for linha in linhas:
+            palavras = linha.split()
+            dobradas = sorted({b for b in bandeiras if palavras.count(b) > 1})
+            self.assertEqual(dobradas, [], linha)
+        # blhc: every line has the hardening flags the package asks for
+        # (--debian: Debian's compiler makes PIE without a flag).
+        res = subprocess.run(["blhc", "--debian", "--all", self.build], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(res.returncode, 0, res.stdout.decode())
+
+    def test_licences_are_those_the_copyright_file_grants(self):
+        arvore = self.desempacota(self.lancamento, "licencas")
+        res = executa(["licensecheck", "--recursive", "--machine", "--shortname-scheme=debian",
+                       "."], cwd=arvore)
+        licencas = {l.split("\t")[1] for l in res.splitlines()}
+        with open(os.path.join(arvore, "debian", "copyright")) as f:
+            concedidas = set(re.findall(r"^License: (\S+)", f.read(), re.M))
+        # Files that say nothing are the project's (Files: *).
+        self.assertEqual(licencas - {"UNKNOWN"}, concedidas)
 
     def test_lintian(self):
         # As an unprivileged user, as lintian prefers, from a copy it may

@@ -1,8 +1,9 @@
 """Two builds of the same tree give the same .deb and debug-symbol -dbgsym .deb,
-byte for byte: the second in another, longer folder, with another umask,
-time zone and locale and without the build's tests, against the first
-(the ctest fixture's, in --pacote). Where they
-differ, the members that differ are named."""
+byte for byte: the second straight from the source tree, in another, longer
+folder, with another umask, time zone and locale and without the build's
+tests, against the first (the ctest fixture's, made from the release
+tarball, in --pacote). Where they differ, the members that differ are
+named. The upstream tarball is the same bytes too."""
 
 import argparse
 import hashlib
@@ -58,6 +59,10 @@ class Reproduzivel(unittest.TestCase):
                     diferem = sorted(k for k in set(ma) | set(mb) if ma.get(k) != mb.get(k))
                     self.fail("%s differs; members: %s" % (nome, diferem or "none (the ar or "
                                                            "tar framing)"))
+            orig, = [n for n in os.listdir(ARGS.pacote) if n.endswith(".orig.tar.xz")]
+            with self.subTest(orig), open(os.path.join(ARGS.pacote, orig), "rb") as a, \
+                    open(os.path.join(outra, orig), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the upstream tarball differs")
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
 

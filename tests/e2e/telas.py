@@ -155,6 +155,17 @@ def dificuldade(r):
                   _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES))
 
 
+# Rows of the loading picture well clear of the bar of balls.
+CARREGANDO_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
+                      (20, 500, 40, 40)]
+
+
+def carregando(r):
+    """The loading picture, whatever length its bar of balls has reached."""
+    ref = reference(r, [(ARQUIVOS["loading"], 0, 0)])
+    return Screen("the loading picture", ref, CARREGANDO_PATCHES)
+
+
 def tabuleiro(r):
     """The plain board: no light, no countdown digit (score panel ignored)."""
     ref = reference(r, TABULEIRO_LAYERS)
@@ -187,18 +198,13 @@ def countdown_pixels(shot):
     return hits, frozenset(sig)
 
 
-# Rows of the loading picture well clear of the bar of balls.
-LOADING_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (450, 480, 40, 40),
-                   (20, 500, 40, 40)]
-
-
 def loading_screen(r):
     """What watch_loading() compares with: the loading picture, the ball and
     the picture's Screen. Make it before the game starts: on a busy machine
     ImageMagick takes longer than the animation lasts."""
-    ref = reference(r, [(ARQUIVOS["loading"], 0, 0)])
+    screen = carregando(r)
     ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
-    return ref, ball, Screen("the loading picture", ref, LOADING_PATCHES)
+    return screen.ref, ball, screen
 
 
 def watch_loading(r, ref, ball, screen):

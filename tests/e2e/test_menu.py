@@ -9,6 +9,7 @@ import rig
 import telas
 from tabuleiro import ARQUIVOS
 
+
 class Menu(unittest.TestCase):
 
     def music(self, r, since, what, until=None):

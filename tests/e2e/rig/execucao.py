@@ -15,7 +15,7 @@ import tabuleiro
 from . import servidores
 from .espera import RigError, say, wait_until
 from .janela import Tela
-from .processos import Processos, group_alive
+from .processos import Processos, end_group, group_alive
 
 
 class Rig:
@@ -231,6 +231,15 @@ class Rig:
 
     def exists(self, rel):
         return os.path.exists(self.path(rel))
+
+    def end_display(self):
+        """Ends the X server as a session's end does (SIGTERM, SIGKILL
+        should it linger), once the rig's own connection to it is closed;
+        returns time.monotonic() once it has exited. Nothing on the screen
+        can be looked at or clicked afterwards."""
+        self.tela.fecha()
+        end_group(self.processos.todos["xvfb"])
+        return time.monotonic()
 
     # ---- the program
 

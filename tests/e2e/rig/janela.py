@@ -109,7 +109,10 @@ class ConexaoX:
         self.fecha()
 
     def tamanho(self, janela):
-        """(width, height) of a window, or None when it is gone."""
+        """(width, height) of a window, or None when it is gone (or this
+        connection is closed)."""
+        if not self.dpy:
+            return None
         root, x, y, w, h, borda, prof = _l(), _i(), _i(), _u(), _u(), _u(), _u()
         del _ERRO[:]
         ok = _x11.XGetGeometry(self.dpy, janela, ctypes.byref(root), ctypes.byref(x),
@@ -119,7 +122,10 @@ class ConexaoX:
 
     def rgb(self, janela, x, y, w, h):
         """The rectangle of `janela` as RGB bytes, row by row; None when the
-        server cannot give it (the window is gone or unmapped)."""
+        server cannot give it (the window is gone or unmapped, or this
+        connection is closed)."""
+        if not self.dpy:
+            return None
         del _ERRO[:]
         img = _x11.XGetImage(self.dpy, janela, x, y, w, h, _ALL_PLANES, _Z_PIXMAP)
         if not img:
