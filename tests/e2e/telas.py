@@ -233,19 +233,25 @@ def watch_countdown(r, board):
     shapes, first = [], None
     r.wait_for(lambda s: countdown_pixels(s)[0] > 20, 30, "the countdown")
     deadline = time.monotonic() + 60
-    plain = 0  # plain boards in a row: the game redraws the board
-    # between two digits, so one alone does not end the countdown
+    # Since when the plain board shows. The game redraws it between two
+    # digits, for as long as drawing the next digit takes (a few shots on a
+    # busy machine), and after the last one for the round's 0.6 s pause.
+    plain_since = None
     while time.monotonic() < deadline:
+        now = time.monotonic()
         shot = r.screenshot()
         hits, shape = countdown_pixels(shot)
-        plain = plain + 1 if hits <= 20 and board(shot) else 0
+        if hits > 20 or not board(shot):
+            plain_since = None
+        elif plain_since is None:
+            plain_since = now
+        elif now - plain_since >= 0.4:
+            return shapes, first
         if hits > 20:
             if first is None and r.recording:
                 first = r.audio_mark()
             if not shapes or shapes[-1] != shape:
                 shapes.append(shape)
-        elif plain == 2:
-            return shapes, first
     r.fail("timed out after 60 s waiting for the countdown to end in the plain board; "
            "digits seen: %d" % len(shapes))
 
