@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: build run test test-san bench install uninstall screenshots clean deps deps-test format estilo
+.PHONY: build run test check test-san bench install uninstall screenshots clean deps deps-test format estilo
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,6 +20,12 @@ run: build
 test: deps-test build test-san
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The quick loop for everyday changes: build, then the unit and screen
+# tests, the data checks and the style checks, in a few minutes. No display,
+# sound server, package build or chroot: `make test` stays the full gate.
+check: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L 'unidade|dados|estilo'
+
 test-san: deps-test
 	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $(SANITIZA)"
 	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
@@ -30,15 +36,18 @@ test-san: deps-test
 format: deps-test
 	find src tools tests bench -name '*.cpp' -print0 -o -name '*.h' -print0 | xargs -0 clang-format -i
 
-# The style checks alone (make test runs them too): the layout, and
-# clang-tidy with the checks chosen in .clang-tidy over src/ and tools/.
+# The style checks alone (make check and make test run them too): the
+# layout, clang-tidy with the checks chosen in .clang-tidy over src/, tools/
+# and tests/simulado/, pyflakes over the Python, shellcheck over the shell.
 estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace. Printed side by side, not asserted.
+# memory, click to light, playback pace; then new records on a slow disk.
+# Printed side by side, not asserted.
 bench: deps-test build
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
 # $(PREFIX)/games, the program in lib/games/cromavel, the data in

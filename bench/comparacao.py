@@ -11,9 +11,12 @@ deadline that says what it waited for.
 
 Start-up is timed from the exec to the first frame that shows the menu (the
 floor's picture), read from the X server every millisecond or so; a click's
-way to the screen from the release XTEST delivered to the pad seen lit; the
-loading bar from its picture's first frame to the first frame without it
-(the floor has none: its column holds the bar's own sleeps, one per step).
+way to the screen from the release XTEST delivered to the pad seen lit, and
+to the ear from that release to where the pad's tone begins in the
+recording, put on the same clock (bench/ouvido.py says how, and how
+exactly); the loading bar from its picture's first frame to the first frame
+without it (the floor has none: its column holds the bar's own sleeps, one
+per step).
 """
 
 import argparse
@@ -27,6 +30,7 @@ sys.path.insert(0, os.path.join(AQUI, "..", "tests", "e2e"))
 
 import rig  # noqa: E402
 import telas  # noqa: E402
+from ouvido import Relogio, Tom  # noqa: E402
 from sonda import Sonda  # noqa: E402
 from tabuleiro import ARQUIVOS, DIFICULDADES, TABULEIRO  # noqa: E402
 
@@ -155,15 +159,39 @@ def assiste(luzes, n, prazo, oque):
 
 
 def aperta(luzes, cor):
-    """Clicks pad `cor` once the game waits for it; returns the seconds from
-    the release to the pad seen lit, after it has gone out again."""
+    """Clicks pad `cor` once the game waits for it; returns the moment of
+    the release and the seconds from it to the pad seen lit, after it has
+    gone out again."""
     pad = telas.PADS[cor]
     solto = luzes.sonda.clica(*pad.centre)
     aceso = espera(lambda: luzes.aceso(cor), 5, "the pressed %s pad to light" % pad.nome,
                    lambda: "lit %s" % sorted(luzes.acesos()))
     espera(lambda: not luzes.aceso(cor), 5, "the pressed %s pad to go out" % pad.nome,
            lambda: "lit %s" % sorted(luzes.acesos()))
-    return aceso - solto
+    return solto, aceso - solto
+
+
+# ---------------------------------------------------------------- the ear
+
+def ouve(r, relogio, soltos, resultado):
+    """For each (release moment, sound file) of `soltos`: the seconds from
+    the release to the sound heard, and the clock's uncertainty there, into
+    resultado["tom"] and resultado["alinhamento"]; a sound whose beginning
+    is not heard within a second counts in resultado["perdidos"]."""
+    r.wait_audio(relogio.amostra(soltos[-1][0]) + rig.RATE, PRAZO)
+    gravacao, tons = r.audio(), {}
+    for (solto, arquivo), seguinte in zip(soltos, soltos[1:] + [(soltos[-1][0] + 1, None)]):
+        tom = tons.setdefault(arquivo, Tom(r.path(arquivo)))
+        de = relogio.amostra(solto) - rig.RATE // 20
+        # Up to the next release: its own sound is not this one.
+        ate = min(de + rig.RATE, relogio.amostra(seguinte[0]))
+        inicio = tom.inicio(gravacao, de, ate)
+        if inicio is None:
+            # Its beginning split by a dropout, or later than a second.
+            resultado["perdidos"] += 1
+            continue
+        resultado["tom"].append(relogio.instante(inicio, solto) - solto)
+        resultado["alinhamento"].append(relogio.alinhamento(solto))
 
 
 def carregamento(r, sonda):
@@ -198,7 +226,9 @@ def joga(r, luzes, carga, nivel, ocioso, resultado, segundos):
         if ocioso and rodada == 1:
             resultado["jogo"]["espera"] = uso_ocioso(r, segundos)
         for cor, _ in vistos:
-            resultado["jogo"]["clique"].append(aperta(luzes, cor))
+            solto, aceso = aperta(luzes, cor)
+            resultado["jogo"]["clique"].append(aceso)
+            resultado["jogo"]["soltos"].append((solto, telas.PADS[cor].som))
             time.sleep(0.2)  # the game makes its new queue after the light
     assiste(luzes, 1, 60, "round %d's first light" % (RODADAS + 1))
     r.click(*telas.inside(telas.VOLTAR))
@@ -207,7 +237,7 @@ def joga(r, luzes, carga, nivel, ocioso, resultado, segundos):
 
 def mede_jogo(args, resultado):
     with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0") as r, \
-            Sonda(r.tela.display) as sonda:
+            Sonda(r.tela.display) as sonda, Relogio(r.recording) as relogio:
         pid = r.program_proc.pid
         menu = telas.menu(r)
         r.wait_for(menu, PRAZO, "the menu")
@@ -229,6 +259,7 @@ def mede_jogo(args, resultado):
             joga(r, luzes, carga, jogo % len(DIFICULDADES), jogo == 0, resultado, args.segundos)
         resultado["jogo"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
+        ouve(r, relogio, resultado["jogo"]["soltos"], resultado["jogo"])
         r.click(*telas.inside(telas.SAIR))
         r.wait_exit(PRAZO)
 
@@ -236,7 +267,8 @@ def mede_jogo(args, resultado):
 # ---------------------------------------------------------------- the floor
 
 def mede_piso(args, resultado):
-    with rig.Rig(os.path.abspath(args.piso), args.dados) as r, Sonda(r.tela.display) as sonda:
+    with rig.Rig(os.path.abspath(args.piso), args.dados) as r, Sonda(r.tela.display) as sonda, \
+            Relogio(r.recording) as relogio:
         pid = r.program_proc.pid
         time.sleep(0.5)  # its first frame is up by the time its window is
         resultado["piso"]["rss"] = memoria_mib(pid, "VmRSS")
@@ -257,10 +289,12 @@ def mede_piso(args, resultado):
             t = espera(aceso, 5, "the floor's light", lambda: sonda.brilho(*pad.probe))
             if vez:
                 resultado["piso"]["clique"].append(t - solto)
+                resultado["piso"]["soltos"].append((solto, pad.som))
             sonda.clica(*pad.centre)
             espera(lambda: not aceso(), 5, "the floor's light to go out",
                    lambda: sonda.brilho(*pad.probe))
-            time.sleep(0.1)
+            time.sleep(0.4)  # its tone (0.28 s) over before the next
+        ouve(r, relogio, resultado["piso"]["soltos"], resultado["piso"])
         # Its one screen after all its presses, beside the game's menu after
         # its games.
         resultado["piso"]["depois"] = memoria_mib(pid, "VmRSS")
@@ -306,6 +340,16 @@ def tabela(args, res):
     linhas.append(("", "", "sleeps", "", ""))
     linhas.append(linha("loading bar (median of %d)" % len(jogo["carga"]),
                         statistics.median(jogo["carga"]), sonos, "ms", 1000, 0))
+    for p in (50, 95):
+        linhas.append(linha("release to tone heard, p%d (%d | %d presses)"
+                            % (p, len(jogo["tom"]), len(piso["tom"])),
+                            percentil(jogo["tom"], p), percentil(piso["tom"], p), "ms", 1000))
+    if jogo["perdidos"] or piso["perdidos"]:
+        linhas.append(("tones not heard from their beginning", str(jogo["perdidos"]),
+                       str(piso["perdidos"]), "", ""))
+    linhas.append(linha("release to tone heard, spread p95 - p5",
+                        percentil(jogo["tom"], 95) - percentil(jogo["tom"], 5),
+                        percentil(piso["tom"], 95) - percentil(piso["tom"], 5), "ms", 1000))
     linhas.append(("", "", "2 x pace", "", ""))
     for nivel, periodos in enumerate(res["periodos"]):
         dobro = 2 * DIFICULDADES[nivel]["tempo"]
@@ -316,6 +360,10 @@ def tabela(args, res):
     larguras = [max(len(l[i]) for l in linhas) for i in range(5)]
     for l in linhas:
         print("  ".join([l[0].ljust(larguras[0])] + [c.rjust(w) for c, w in zip(l[1:], larguras[1:])]))
+    incerteza = [a for a in jogo["alinhamento"] + piso["alinhamento"] if a is not None]
+    if incerteza:
+        print("tone heard: the recording put on the release's clock within %.1f ms (median), "
+              "%.1f ms (worst)" % (1000 * statistics.median(incerteza), 1000 * max(incerteza)))
 
 
 def main():
@@ -329,8 +377,10 @@ def main():
     parser.add_argument("--cliques", type=int, default=20, help="the floor's presses")
     args = parser.parse_args()
 
-    resultado = {"jogo": {"inicio": [], "clique": [], "carga": []}, "piso": {"inicio": [], "clique": []},
-                 "periodos": [[] for _ in DIFICULDADES]}
+    resultado = {quem: {"inicio": [], "clique": [], "soltos": [], "tom": [], "alinhamento": [],
+                        "perdidos": 0} for quem in ("jogo", "piso")}
+    resultado["jogo"]["carga"] = []
+    resultado["periodos"] = [[] for _ in DIFICULDADES]
     mede_inicios(args, resultado)
     mede_piso(args, resultado)
     mede_jogo(args, resultado)

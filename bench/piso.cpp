@@ -4,7 +4,9 @@
 // with the menu's music looping, one picture, and a blocking wait. A
 // mouse-button release lights the green pad's rectangle (and the next one
 // puts it out), redrawing that rectangle alone as the game redraws a pad,
-// so a click's way to the screen can be timed here as in the game.
+// then plays the green pad's tone as the game does, so a click's way to the
+// screen and to the ear can be timed here as in the game. The first light
+// stops the music, as starting a game does.
 // Started, like the game, in a folder holding its data; ended by a signal.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
@@ -12,7 +14,9 @@
 #include <allegro5/allegro_image.h>
 
 #include <cstdio>
+#include <string>
 
+#include "Janela.h"
 #include "Tabuleiro.h"
 
 using namespace tabuleiro;
@@ -45,9 +49,15 @@ int main() {
     }
     al_set_window_title(tela, TITULO);
 
+    // The game's sound buffer.
+    if (ALLEGRO_CONFIG* configuracao = al_get_system_config())
+        al_set_config_value(configuracao, "pulseaudio", "buffer_size",
+                            std::to_string(QUADROS_DE_SOM).c_str());
+    ALLEGRO_SAMPLE* tom = nullptr;
     if (al_install_audio() && al_init_acodec_addon() && al_reserve_samples(1)) {
         ALLEGRO_SAMPLE* musica = al_load_sample(arquivo::MUSICA);
         if (musica) al_play_sample(musica, 1.0f, 0.0f, 1.0f, ALLEGRO_PLAYMODE_LOOP, nullptr);
+        tom = al_load_sample(PADS[VERDE].som);
     } else {
         std::fprintf(stderr, "piso: no sound\n");
     }
@@ -68,7 +78,10 @@ int main() {
         al_wait_for_event(fila, &evento);
         if (evento.type == ALLEGRO_EVENT_MOUSE_BUTTON_UP) {
             aceso = !aceso;
+            if (aceso) al_stop_samples();
             mostraPad(imagem, aceso);
+            if (aceso && tom)
+                al_play_sample(tom, PADS[VERDE].ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
         }
     }
 }

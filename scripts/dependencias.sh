@@ -1,14 +1,22 @@
 #!/bin/sh
+# shellcheck disable=SC2086  # the package lists split into one word each, on purpose
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
 # libx11-dev: the game links Xlib itself, to end when its display goes away.
 pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev liballegro-image5-dev \
 liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libx11-dev"
+# Installed without their recommended packages: the players' desktops the
+# end-to-end tests stand in for, PipeWire (with its PulseAudio server) and
+# Wayland (weston, running the game through Xwayland). PipeWire's
+# recommendations lead to pipewire-alsa, which conflicts with pulseaudio:
+# apt would remove the PulseAudio every other test runs on.
+sobrios=""
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
-imagemagick sox python3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
+imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
 clang-format clang-tidy stress-ng libgl-dev libglx-dev"
+    sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
@@ -24,17 +32,25 @@ if [ "$1" = "teste" ]; then
     pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux blhc devscripts \
 licensecheck"
 fi
-faltam=""
-for p in $pacotes; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltam="$faltam $p"
-done
-[ -z "$faltam" ] && exit 0
+ausentes() {
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
+    done
+}
+faltam=$(ausentes $pacotes)
+faltam_sobrios=$(ausentes $sobrios)
+[ -z "$faltam$faltam_sobrios" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run:  sudo apt-get install -y$faltam" >&2
+    echo "Missing packages. Run:" >&2
+    [ -z "$faltam" ] || echo "  sudo apt-get install -y$faltam" >&2
+    [ -z "$faltam_sobrios" ] || echo "  sudo apt-get install -y --no-install-recommends$faltam_sobrios" >&2
     exit 1
 fi
-echo "Installing:$faltam"
+echo "Installing:$faltam$faltam_sobrios"
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another apt run (a second build on the same machine) to finish.
+# --no-remove: apt stops rather than remove anything installed to make room.
 apt-get -o DPkg::Lock::Timeout=600 update -qq
-apt-get -o DPkg::Lock::Timeout=600 install -y -qq $faltam
+[ -z "$faltam" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove $faltam
+[ -z "$faltam_sobrios" ] ||
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove --no-install-recommends $faltam_sobrios

@@ -1,6 +1,6 @@
 #include "Fila.h"
 
-#include "Recursos.h"
+#include "Desenho.h"
 
 using namespace tabuleiro;
 
@@ -32,22 +32,23 @@ int Fila::getElemento(int h) const { return cores[h]; }
 bool Fila::cheia() const { return ultimo == CAPACIDADE - 1; }
 bool Fila::vazia() const { return ultimo == -1; }
 
-bool Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
+Rumo Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
     Imagem claro = carregaImagem(arquivo::CLARO);
-    Som sons[4];
+    Som sons[NUMERO_DE_CORES];
     for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
     // Our own queue: it sees only clicks made from now on.
     FilaEventos fila_eventos = novaFilaMouse();
+    if (!fila_eventos) return Rumo::SEM_FILA;
 
-    if (vazia()) return true;
+    if (vazia()) return Rumo::SEGUE;
     for (int j = primeiro; j <= ultimo; ++j) {
         mostraQuadro();
         const int cor = cores[j];
-        if (cor >= 0 && cor < 4) {
+        if (cor >= 0 && cor < NUMERO_DE_CORES) {
             acendePad(cor, claro, sons[cor], tempo, acerto, ponto_recorde);
             al_rest(tempo);
         }
-        if (esvazia(fila_eventos, noVoltar)) return false;
+        if (esvazia(fila_eventos, soVoltar).imediata()) return Rumo::MENU;
     }
-    return true;
+    return Rumo::SEGUE;
 }

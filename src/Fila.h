@@ -2,6 +2,8 @@
 #ifndef CROMAVEL_FILA_H
 #define CROMAVEL_FILA_H
 
+#include "Recursos.h"
+
 class Fila {
 public:
     static constexpr int CAPACIDADE = 100;
@@ -18,9 +20,10 @@ public:
     int getElemento(int h) const;
     bool cheia() const;
     bool vazia() const;
-    // Lights and sounds each live colour on the board; false when the player
-    // released the back button meanwhile.
-    bool imprime(int acerto, int ponto_recorde, float tempo) const;
+    // Lights and sounds each live colour on the board. MENU when the player
+    // released the back button meanwhile (the colour then lit is finished
+    // first), SEM_FILA when it could not watch for that (no event queue).
+    Rumo imprime(int acerto, int ponto_recorde, float tempo) const;
 
 private:
     int cores[CAPACIDADE];

@@ -1,11 +1,11 @@
 #include <allegro5/allegro_native_dialog.h>
 #include <malloc.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string>
+#include <iterator>
 
+#include "Desenho.h"
 #include "Fila.h"
 #include "Interface.h"
 #include "Janela.h"
@@ -14,15 +14,191 @@
 
 using namespace tabuleiro;
 
+namespace {
+
+// What one game holds from its start to its end: the sequence, the score,
+// the record and the pace, and everything its phases load (a game keeps it
+// all until it ends). Made in the order a game starts: the record, then the
+// light, the game-over picture and the difficulty screen's pictures.
+struct Partida {
+    Partida() {
+        for (int nivel = 0; nivel < NUMERO_DE_NIVEIS; ++nivel)
+            botoesDificuldade[nivel] = carregaImagem(DIFICULDADES[nivel].botao.imagem);
+    }
+
+    Fila sequencia;
+    int acerto = 0;
+    int ponto_recorde = carregaRecorde();
+    // New records are stored off this thread, all of them before the game
+    // returns.
+    GravadorDeRecorde gravador;
+    float tempo = 0.0f;
+    Imagem claro = carregaImagem(arquivo::CLARO);
+    Imagem imagemFimDeJogo = carregaImagem(arquivo::GAMEOVER);
+    Imagem fundoDificuldade = carregaImagem(arquivo::FUNDO_MENU);
+    Imagem botoesDificuldade[NUMERO_DE_NIVEIS];
+    Imagem carregando;  // the loading picture, and its ball
+    Imagem bola;
+    Som contagem;  // the countdown's tick, and its font
+    Fonte fonteContagem;
+};
+
+// The difficulty screen sets the pace. Every hit in a drain sets it, so the
+// last one decides.
+Rumo escolheRitmo(Partida& partida) {
+    desenha(partida.fundoDificuldade, ORIGEM);
+    for (int nivel = 0; nivel < NUMERO_DE_NIVEIS; ++nivel)
+        desenha(DIFICULDADES[nivel].botao, partida.botoesDificuldade[nivel]);
+    mostraQuadro();
+    FilaEventos fila_eventos = novaFilaDeEspera();
+    const Decisao escolha = aguarda(fila_eventos, [](int x, int y) {
+        const int nivel = nivelEm(x, y);
+        return nivel == NENHUM ? Decisao::segue() : Decisao::paraAoEsvaziar(nivel);
+    });
+    if (escolha.passo == Decisao::SEM_FILA) return Rumo::SEM_FILA;
+    partida.tempo = DIFICULDADES[escolha.valor].tempo;
+    return Rumo::SEGUE;
+}
+
+// The loading bar: balls are never cleared, so they add up to a growing bar.
+void mostraCarregamento(Partida& partida) {
+    partida.carregando = carregaImagem(arquivo::LOADING);
+    desenha(partida.carregando, ORIGEM);
+    mostraQuadro();
+    partida.bola = carregaImagem(arquivo::LOADING_BOLA);
+    for (int x = BOLA_X_INICIAL + 1; x <= BOLA_X_FINAL; ++x) {
+        mostraQuadro();
+        desenha(partida.bola, {static_cast<float>(x), static_cast<float>(BOLA_Y)});
+        mostraQuadro();
+        al_rest(PASSO_BOLA);
+    }
+}
+
+// The countdown over the board, each number with its tick; then the plain
+// board.
+void contaRegressiva(Partida& partida) {
+    desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
+    al_rest(PAUSA_CONTAGEM);
+    partida.contagem = carregaSom(arquivo::SOM_CONTAGEM);
+    partida.fonteContagem = carregaFonte(arquivo::FONTE, TAMANHO_CONTAGEM);
+    for (int contador = CONTAGEM_INICIAL; contador != 0; --contador) {
+        mostraQuadro();
+        desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
+        escreveNumero(partida.fonteContagem, al_map_rgb(0, 255, 0), POSICAO_CONTAGEM,
+                      ALLEGRO_ALIGN_CENTRE, contador);
+        mostraQuadro();
+        toca(partida.contagem, 1.0f);
+        al_rest(INTERVALO_CONTAGEM);
+    }
+    desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
+}
+
+// A colour drawn at random goes to the end of the sequence; every fifth
+// round the oldest one leaves.
+void sorteiaCor(Fila& sequencia, int rodada) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    const int numero_cor = std::rand() % NUMERO_DE_CORES;
+    sequencia.insereElemento(numero_cor);
+    if (rodada % RODADAS_POR_RETIRADA == 0) sequencia.retiraElemento();
+}
+
+// While the game waits for a press, the back button leaves (no pad) and a
+// pad answers; either ends the wait at once.
+Decisao padOuVoltar(int x, int y) {
+    if (noVoltar(x, y)) return Decisao::paraJa();
+    const int cor = padEm(x, y);
+    return cor == NENHUM ? Decisao::segue() : Decisao::paraJa(cor);
+}
+
+// A wrong pad: the game-over picture over the board, with its sound, held.
+void mostraFimDeJogo(const Partida& partida, const Som& somFimDeJogo) {
+    desenha(partida.imagemFimDeJogo, GAMEOVER);
+    mostraQuadro();
+    toca(somFimDeJogo, 1.0f);
+    al_rest(TEMPO_GAMEOVER);
+}
+
+// A right pad: a point, stored at once as the record when it beats it, and
+// the board showing both.
+void marcaPonto(Partida& partida) {
+    ++partida.acerto;
+    if (partida.acerto > partida.ponto_recorde) {
+        partida.ponto_recorde = partida.acerto;
+        partida.gravador.guarda(partida.ponto_recorde);
+    }
+    desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
+}
+
+// The player's press for element `a` of the sequence: waited for, lit and
+// sounded, then compared.
+Rumo respondeElemento(Partida& partida, FilaEventos& fila_eventos, int a) {
+    Som sons[NUMERO_DE_CORES];
+    for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
+    Som somFimDeJogo = carregaSom(arquivo::SOM_GAMEOVER);
+
+    mostraQuadro();
+    const Decisao decisao = aguarda(fila_eventos, padOuVoltar);
+    if (decisao.passo == Decisao::SEM_FILA) return Rumo::SEM_FILA;
+    const int valor = decisao.valor;
+    if (valor == NENHUM) return Rumo::MENU;
+
+    acendePad(valor, partida.claro, sons[valor], partida.tempo, partida.acerto,
+              partida.ponto_recorde);
+    // Releasing stops the tone: a wrong press's game-over tone needs the one
+    // reserved sample instance.
+    sons[valor].reset();
+    // Clicks made while the pad was lit go with the queue; those made from
+    // now on wait for the next read.
+    fila_eventos.reset();
+    fila_eventos = novaFilaDeEspera();
+    if (!fila_eventos) return Rumo::SEM_FILA;
+
+    if (partida.sequencia.getElemento(a) != valor) {
+        mostraFimDeJogo(partida, somFimDeJogo);
+        return Rumo::MENU;
+    }
+    marcaPonto(partida);
+    return Rumo::SEGUE;
+}
+
+// One round: a colour more, the pause, the sequence played back, and a press
+// for each of its colours.
+Rumo jogaRodada(Partida& partida, FilaEventos& fila_eventos, int rodada) {
+    Fila& sequencia = partida.sequencia;
+    sorteiaCor(sequencia, rodada);
+    al_rest(PAUSA_RODADA);
+    Rumo rumo = sequencia.imprime(partida.acerto, partida.ponto_recorde, partida.tempo);
+    for (int a = sequencia.getPrimeiro(); rumo == Rumo::SEGUE && a <= sequencia.getUltimo(); ++a)
+        rumo = respondeElemento(partida, fila_eventos, a);
+    return rumo;
+}
+
+// Rounds until a way out. From here every click waits in the game's queue
+// until a wait or the drain after a round reads it.
+Rumo jogaRodadas(Partida& partida) {
+    FilaEventos fila_eventos = novaFilaDeEspera();
+    if (!fila_eventos) return Rumo::SEM_FILA;
+    for (int rodada = 1;; ++rodada) {
+        mostraQuadro();
+        // All slots used: the game ends as a completed one, record kept.
+        if (partida.sequencia.cheia()) return Rumo::MENU;
+        const Rumo rumo = jogaRodada(partida, fila_eventos, rodada);
+        if (rumo != Rumo::SEGUE) return rumo;
+        // Between rounds only the back button counts: releases on pads go.
+        if (esvazia(fila_eventos, soVoltar).imediata()) return Rumo::MENU;
+    }
+}
+
+}  // namespace
+
 bool Interface::janela() {
     Janela janela;
     if (!abreJanela(janela)) return false;
-    Interface().inicio();
-    return true;
+    const bool semFila = inicio();
+    return !semFila;
 }
 
-void Interface::inicio() {
-    Interface go;
+bool Interface::inicio() {
     // Screens draw over the last frame. Until the menu's picture has shown
     // whether a flip keeps the back buffer, drawing goes to a frame of our
     // own; where a flip does not keep it, the frame stays for the whole run.
@@ -31,213 +207,85 @@ void Interface::inicio() {
     Som fundoMusical = carregaSom(arquivo::MUSICA);
     ALLEGRO_SAMPLE_ID fundoMusical_id;
     bool tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
-    go.desenhaInicio();
+    desenhaInicio();
     confereQuadro(quadro);
     FilaEventos fila_eventos = novaFilaDeEspera();
-    int quit = 0;
 
     // New game and Rules: the called screen gets the window and the sound to
-    // itself; clicks made meanwhile never reach the menu's fresh queue.
+    // itself; clicks made meanwhile never reach the menu's fresh queue. A
+    // screen that ended for want of an event queue ends the menu at once.
     auto visita = [&](auto tela) {
         if (tocando) al_stop_sample(&fundoMusical_id);
         al_clear_to_color(al_map_rgb(0, 0, 0));
         fila_eventos.reset();
-        tela();
-        go.desenhaInicio();
+        if (tela()) return Decisao::semFila();
+        desenhaInicio();
         tocando = tocaEmLaco(fundoMusical, &fundoMusical_id);
         fila_eventos = novaFilaDeEspera();
         // glibc keeps freed pictures' memory for its next requests, which
         // spares each board redraw the page faults of fresh memory; what the
         // screen and the menu's drawing left there goes back to the system.
         malloc_trim(0);
+        return Decisao::segue();
     };
 
-    aguarda(fila_eventos, quit, [&](int x, int y) {
+    // Leave still lets the releases queued behind it act.
+    const Decisao fim = aguarda(fila_eventos, [&](int x, int y) {
         if (SAIR.alvo.contem(x, y)) {
-            quit = 1;
+            return Decisao::paraAoEsvaziar();
         } else if (NOVO_JOGO.alvo.contem(x, y)) {
-            visita([&] { go.novoJogo(); });
+            return visita([&] { return novoJogo(); });
         } else if (REGRAS.alvo.contem(x, y)) {
-            visita([&] { go.regras(); });
+            return visita([&] { return regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
-            zeraRecorde();
-            al_show_native_message_box(al_get_current_display(), "Recorde Zerado", "Novo Recorde!",
-                                       "Atencao seu recorde foi zerado.", nullptr,
-                                       ALLEGRO_MESSAGEBOX_WARN);
+            if (zeraRecorde())
+                al_show_native_message_box(al_get_current_display(), "Recorde Zerado",
+                                           "Novo Recorde!", "Atencao seu recorde foi zerado.",
+                                           nullptr, ALLEGRO_MESSAGEBOX_WARN);
+            else  // why not is on stderr
+                al_show_native_message_box(
+                    al_get_current_display(), "Recorde Mantido", "Recorde não zerado",
+                    "Não foi possível zerar o recorde.", nullptr, ALLEGRO_MESSAGEBOX_ERROR);
         }
-        return false;
+        return Decisao::segue();
     });
     // Releasing the music also stops it.
+    return fim.passo == Decisao::SEM_FILA;
 }
 
 void Interface::desenhaInicio() {
     const Botao* botoes[] = {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE};
     Imagem fundo = carregaImagem(arquivo::FUNDO_MENU);
     desenha(fundo, ORIGEM);
-    Imagem imagens[4];
-    for (int i = 0; i < 4; ++i) {
+    Imagem imagens[std::size(botoes)];
+    for (size_t i = 0; i < std::size(botoes); ++i) {
         imagens[i] = carregaImagem(botoes[i]->imagem);
         desenha(*botoes[i], imagens[i]);
     }
     mostraQuadro();
 }
 
-void Interface::regras() {
-    Imagem regras = carregaImagem(arquivo::FUNDO_REGRAS);
+bool Interface::regras() {
+    Imagem figura = carregaImagem(arquivo::FUNDO_REGRAS);
     Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
-    desenha(regras, ORIGEM);
+    desenha(figura, ORIGEM);
     desenha(VOLTAR, botaoVoltar);
     mostraQuadro();
     FilaEventos fila_eventos = novaFilaDeEspera();
-    int quit = 0;
-    aguarda(fila_eventos, quit, [&](int x, int y) {
-        if (noVoltar(x, y)) quit = 1;
-        return false;
+    const Decisao fim = aguarda(fila_eventos, [](int x, int y) {
+        return noVoltar(x, y) ? Decisao::paraAoEsvaziar() : Decisao::segue();
     });
+    return fim.passo == Decisao::SEM_FILA;
 }
 
 void Interface::desenhaNovoJogo(int acerto, int ponto_recorde) {
-    Fonte fonte_geral = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
-    Fonte fonte_pontos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    Imagem fundo = carregaImagem(arquivo::FUNDO_TABULEIRO);
-    desenha(fundo, ORIGEM);
-    Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
-    desenha(VOLTAR, botaoVoltar);
-    Imagem pads[4];
-    for (int cor : ORDEM_PADS) {
-        pads[cor] = carregaImagem(PADS[cor].imagem);
-        desenha(pads[cor], PADS[cor].desenho);
-    }
-    const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
-    escreve(fonte_geral, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
-    escreveNumero(fonte_pontos, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
-    escreve(fonte_geral, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
-    escreveNumero(fonte_pontos, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
-    mostraQuadro();
+    desenhaTabuleiro(acerto, ponto_recorde);
 }
 
 bool Interface::novoJogo() {
-    Interface go;
-    Fila sequencia;
-    int acerto = 0;
-    int ponto_recorde = carregaRecorde();
-    float tempo = 0.0f;
-    int rodada = 0;
-
-    Imagem claro = carregaImagem(arquivo::CLARO);
-    Imagem img_gameover = carregaImagem(arquivo::GAMEOVER);
-    Imagem fundoDificuldade = carregaImagem(arquivo::FUNDO_MENU);
-    Imagem botoesDificuldade[3];
-    for (int i = 0; i < 3; ++i) botoesDificuldade[i] = carregaImagem(DIFICULDADES[i].botao.imagem);
-
-    // Difficulty: every hit in a drain sets the pace, so the last one decides.
-    desenha(fundoDificuldade, ORIGEM);
-    for (int i = 0; i < 3; ++i) desenha(DIFICULDADES[i].botao, botoesDificuldade[i]);
-    mostraQuadro();
-    FilaEventos fila_eventos = novaFilaDeEspera();
-    int voltar = 0;
-    aguarda(fila_eventos, voltar, [&](int x, int y) {
-        for (const Dificuldade& nivel : DIFICULDADES) {
-            if (nivel.botao.alvo.contem(x, y)) {
-                tempo = nivel.tempo;
-                voltar = 1;
-                break;
-            }
-        }
-        return false;
-    });
-    fila_eventos.reset();
-
-    // Loading: balls are never cleared, so they add up to a growing bar.
-    Imagem loading = carregaImagem(arquivo::LOADING);
-    desenha(loading, ORIGEM);
-    mostraQuadro();
-    Imagem loading_ball = carregaImagem(arquivo::LOADING_BOLA);
-    for (int x = BOLA_X_INICIAL + 1; x <= BOLA_X_FINAL; ++x) {
-        mostraQuadro();
-        desenha(loading_ball, {static_cast<float>(x), static_cast<float>(BOLA_Y)});
-        mostraQuadro();
-        al_rest(PASSO_BOLA);
-    }
-
-    // Countdown over the board.
-    go.desenhaNovoJogo(acerto, ponto_recorde);
-    al_rest(PAUSA_CONTAGEM);
-    Som contagem = carregaSom(arquivo::SOM_CONTAGEM);
-    Fonte fonte_contagem = carregaFonte(arquivo::FONTE, TAMANHO_CONTAGEM);
-    for (int contador = CONTAGEM_INICIAL; contador != 0;) {
-        mostraQuadro();
-        go.desenhaNovoJogo(acerto, ponto_recorde);
-        escreveNumero(fonte_contagem, al_map_rgb(0, 255, 0), POSICAO_CONTAGEM, ALLEGRO_ALIGN_CENTRE,
-                      contador);
-        mostraQuadro();
-        toca(contagem, 1.0f);
-        --contador;
-        al_rest(INTERVALO_CONTAGEM);
-    }
-    go.desenhaNovoJogo(acerto, ponto_recorde);
-
-    // From here every click waits in the game's queue until a wait or the
-    // drain after a round reads it.
-    fila_eventos = novaFilaDeEspera();
-    for (;;) {
-        mostraQuadro();
-        ++rodada;
-        // All slots used: the game ends as a completed one, record kept.
-        if (sequencia.cheia()) return false;
-        srand(time(NULL));
-        const int numero_cor = rand() % 4;
-        sequencia.insereElemento(numero_cor);
-        if (rodada % 5 == 0) sequencia.retiraElemento();
-        al_rest(PAUSA_RODADA);
-        if (!sequencia.imprime(acerto, ponto_recorde, tempo)) return false;
-
-        for (int a = sequencia.getPrimeiro(); a <= sequencia.getUltimo(); ++a) {
-            Som sons[4];
-            for (int cor : ORDEM_SONS) sons[cor] = carregaSom(PADS[cor].som);
-            Som sound_gameover = carregaSom(arquivo::SOM_GAMEOVER);
-
-            // Wait for a release on the back button or on a pad.
-            mostraQuadro();
-            int opcao = 0;
-            int valor = -1;
-            aguarda(fila_eventos, opcao, [&](int x, int y) {
-                if (noVoltar(x, y)) return true;
-                for (int cor : ORDEM_PADS) {
-                    if (PADS[cor].alvo.contem(x, y)) {
-                        valor = cor;
-                        opcao = 1;
-                        return true;
-                    }
-                }
-                return false;
-            });
-            if (opcao == 0) return false;
-
-            acendePad(valor, claro, sons[valor], tempo, acerto, ponto_recorde);
-            // Releasing stops the tone: a wrong press's game-over tone needs the one reserved
-            // sample instance.
-            sons[valor].reset();
-            // Clicks made while the pad was lit are dropped with the queue.
-            fila_eventos.reset();
-            fila_eventos = novaFilaDeEspera();
-
-            if (sequencia.getElemento(a) != valor) {
-                desenha(img_gameover, GAMEOVER);
-                mostraQuadro();
-                toca(sound_gameover, 1.0f);
-                al_rest(TEMPO_GAMEOVER);
-                return false;
-            }
-            ++acerto;
-            if (acerto > ponto_recorde) {
-                ponto_recorde = acerto;
-                salvaRecorde(ponto_recorde);
-            }
-            go.desenhaNovoJogo(acerto, ponto_recorde);
-        }
-
-        if (esvazia(fila_eventos, noVoltar)) return false;
-    }
+    Partida partida;
+    if (escolheRitmo(partida) == Rumo::SEM_FILA) return true;
+    mostraCarregamento(partida);
+    contaRegressiva(partida);
+    return jogaRodadas(partida) == Rumo::SEM_FILA;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Recorde.h"
@@ -53,6 +54,11 @@ bool falha(const char* oque) {
 }  // namespace
 
 bool abreJanela(Janela& janela) {
+    // Allegro's window is an X11 one, and its message box is drawn by GTK
+    // for it. In a Wayland session (where the game runs through Xwayland)
+    // GTK would choose Wayland, and Allegro, taking GTK's display for an
+    // X11 one, crashes when the box opens. Set before any thread starts.
+    setenv("GDK_BACKEND", "x11", 1);
     if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
     al_init_image_addon();
     al_init_font_addon();
@@ -60,8 +66,21 @@ bool abreJanela(Janela& janela) {
     // A font caches its glyphs in square pages sized for sixteen of its
     // largest glyph: 4096 x 4096 (64 MiB) for the countdown's 250 px digits,
     // about 170 px each. A page of 512 still holds several of them.
-    if (ALLEGRO_CONFIG* configuracao = al_get_system_config())
+    //
+    // Allegro's PulseAudio driver mixes QUADROS_DE_SOM frames at a time into
+    // a server buffer of a size it fixes itself (50 ms), so the chunk does
+    // not keep a starved sound thread from a gap; it delays each new sound.
+    // Measured on a busy two-core machine beside stress-ng --cpu 2, from a
+    // release on a pad to its tone heard (make bench, p50), and the
+    // server's underruns a minute: 512 frames 38 ms, 7; 768, 42 ms, 6;
+    // 1024, 46 ms, 5.5; 1536, 49 ms, 6.7; 2048, 60 ms, 4; 4096, 5.5. No
+    // chunk had fewer gaps; 1024 is the largest well under 50 ms. Set, not
+    // left to the library's default, so another version cannot change it.
+    if (ALLEGRO_CONFIG* configuracao = al_get_system_config()) {
         al_set_config_value(configuracao, "ttf", "max_page_size", "512");
+        al_set_config_value(configuracao, "pulseaudio", "buffer_size",
+                            std::to_string(QUADROS_DE_SOM).c_str());
+    }
     const bool mouse = al_install_mouse();
     avisaArquivosFaltando();
     avisaSeORecordeNaoFica();

@@ -23,6 +23,10 @@ struct Janela {
 // the window or the mouse could not be had.
 bool abreJanela(Janela& janela);
 
+// Frames of sound Allegro's PulseAudio driver mixes and hands the sound
+// server at a time (src/Janela.cpp says why this many).
+inline constexpr int QUADROS_DE_SOM = 1024;
+
 // The sound device with the one sample instance every sound of the run
 // shares; without it, a warning and the game runs silent.
 void iniciaAudio();

@@ -6,17 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <system_error>
 
 namespace {
 
-// More than any int needs with blanks around it: a huge file reads as fast
-// as a small one.
-constexpr std::size_t BYTES_LIDOS = 64;
+// A file of any length is read this much at a time: leading blanks cost
+// time, never memory.
+constexpr std::size_t BLOCO = 512;
 // Links followed before giving up, as the kernel does.
 constexpr int SALTOS = 40;
 // Rounds of open, lock and check before a store gives up on a record that
@@ -26,8 +31,15 @@ constexpr int TENTATIVAS = 20;
 // less, as it only needs the number whole.
 constexpr int ESPERA_GRAVAR_MS = 2000;
 constexpr int ESPERA_LER_MS = 200;
-// mkostemp's suffix.
-constexpr std::size_t SUFIXO = 6;
+// Names tried for a copy: one is taken only by a copy that another copy of
+// the game is writing, or that a store cut short left.
+constexpr int NOMES = 100;
+
+// One line on stderr, as the rest of the game writes them (this file has
+// no Allegro, and so not the screens' own helper).
+void avisa(const std::string& linha) {
+    (void)std::fprintf(stderr, "cromavel: aviso: %s\n", linha.c_str());
+}
 
 // An open file, closed once on every way out.
 class Descritor {
@@ -76,8 +88,18 @@ std::string destino(const char* caminho) {
     return atual;  // a loop of links: opening it fails
 }
 
-// Copies of the record being written are named after it.
-std::string prefixoDasCopias(const std::string& alvo) { return "." + nomeDe(alvo) + "."; }
+// Copies of the record being written are hidden, named after it and after
+// the game, then this process and a count (.recordes.txt.cromavel-1234-0),
+// so that nothing another program makes is taken for one. rsync names its
+// temporary files .recordes.txt. and six characters, as earlier versions of
+// the game named their copies: as the two cannot be told apart, both are
+// left alone.
+std::string prefixoDasCopias(const std::string& alvo) { return "." + nomeDe(alvo) + ".cromavel-"; }
+
+bool ehCopia(const std::string& nome, const std::string& prefixo) {
+    return nome.size() > prefixo.size() && nome.compare(0, prefixo.size(), prefixo) == 0 &&
+           nome.find_first_not_of("0123456789-", prefixo.size()) == std::string::npos;
+}
 
 bool escreveTudo(int fd, const std::string& texto, off_t onde) {
     std::size_t feito = 0;
@@ -85,53 +107,82 @@ bool escreveTudo(int fd, const std::string& texto, off_t onde) {
         const ssize_t n = pwrite(fd, texto.data() + feito, texto.size() - feito,
                                  onde + static_cast<off_t>(feito));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         feito += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-// As formatted reading of one int gives it: blanks skipped, an optional
-// sign, digits up to the first other character, clamped to the int's range;
-// 0 when no number begins there.
-int interpreta(const char* texto, std::size_t tamanho) {
-    std::size_t i = 0;
-    while (i < tamanho && (texto[i] == ' ' || (texto[i] >= '\t' && texto[i] <= '\r'))) ++i;
-    bool negativo = false;
-    if (i < tamanho && (texto[i] == '+' || texto[i] == '-')) negativo = texto[i++] == '-';
-    if (i >= tamanho || texto[i] < '0' || texto[i] > '9') return 0;
+bool branco(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// What a record file holds.
+struct Leitura {
+    int erro = 0;  // the read's error: what was read then says nothing
+    bool comNumero = false;
+    int valor = 0;  // 0 when there is no number
+};
+
+// As formatted reading of one int gives it: blanks skipped, however many,
+// an optional sign, digits up to the first other character, clamped to the
+// int's range; no number when none begins there.
+Leitura leNumero(int fd) {
     constexpr long long TETO = static_cast<long long>(INT_MAX) + 1;
+    char bloco[BLOCO];
+    bool sinal = false;
+    bool negativo = false;
+    bool digitos = false;
     long long valor = 0;
-    for (; i < tamanho && texto[i] >= '0' && texto[i] <= '9'; ++i) {
-        valor = valor * 10 + (texto[i] - '0');
-        if (valor > TETO) valor = TETO;
+    off_t onde = 0;
+    for (bool segue = true; segue;) {
+        const ssize_t n = pread(fd, bloco, sizeof bloco, onde);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {errno, false, 0};
+        segue = n > 0;
+        onde += n;
+        for (ssize_t i = 0; i < n && segue; ++i) {
+            const char c = bloco[i];
+            if (!sinal && !digitos && branco(c)) continue;
+            if (!sinal && !digitos && (c == '+' || c == '-')) {
+                sinal = true;
+                negativo = c == '-';
+            } else if (c >= '0' && c <= '9') {
+                digitos = true;
+                valor = std::min(valor * 10 + (c - '0'), TETO);
+            } else {
+                segue = false;
+            }
+        }
     }
-    if (negativo) return static_cast<int>(-valor);
-    return valor > INT_MAX ? INT_MAX : static_cast<int>(valor);
+    if (!digitos) return {};
+    if (negativo) return {0, true, static_cast<int>(-valor)};
+    return {0, true, static_cast<int>(std::min<long long>(valor, INT_MAX))};
 }
 
-int leNumero(int fd) {
-    char texto[BYTES_LIDOS];
-    std::size_t lidos = 0;
-    while (lidos < sizeof texto) {
-        const ssize_t n = pread(fd, texto + lidos, sizeof texto - lidos, static_cast<off_t>(lidos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        lidos += static_cast<std::size_t>(n);
-    }
-    return interpreta(texto, lidos);
-}
+enum class Trava { FEITA, OCUPADA, RECUSADA };
 
 // Locks the open record against other copies of the game, waiting for
-// their store to end, but never for longer than `esperaMs`.
-bool trava(int fd, int modo, int esperaMs) {
+// their store to end, but never for longer than `esperaMs`. RECUSADA: the
+// file system takes no lock (ENOLCK on a network home without a lock
+// manager, or any other refusal).
+Trava trava(int fd, int modo, int esperaMs) {
     const timespec passo = {0, 1000000};
     for (int esperado = 0;; ++esperado) {
-        if (flock(fd, modo | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (esperado >= esperaMs) return false;
+        if (flock(fd, modo | LOCK_NB) == 0) return Trava::FEITA;
+        if (errno != EWOULDBLOCK && errno != EINTR) return Trava::RECUSADA;
+        if (esperado >= esperaMs) return Trava::OCUPADA;
         nanosleep(&passo, nullptr);
     }
+}
+
+// Said once a run: without a lock, two copies of the game storing at the
+// very same moment may leave the lower of their records.
+void avisaSemTrava(const std::string& alvo) {
+    static std::atomic<bool> avisado{false};
+    if (!avisado.exchange(true)) avisa(alvo + " não aceita trava; o recorde é guardado sem ela");
 }
 
 // Whether `alvo` still names the file open in `fd`: a store that waited for
@@ -144,15 +195,15 @@ bool aindaNoLugar(const std::string& alvo, int fd, struct stat& atual) {
 
 // The copies that stores cut short left behind. Called with the record
 // locked: a store makes its copy only once it holds the lock, so none of
-// these belongs to a store still under way.
+// these belongs to a store still under way. Where no lock can be had,
+// stores call it all the same: only two copies of the game storing at once
+// could lose one store, which without a lock they may anyway.
 void removeCopiasVelhas(const std::string& alvo) {
     const std::unique_ptr<DIR, int (*)(DIR*)> pasta(opendir(pastaDe(alvo).c_str()), closedir);
     if (!pasta) return;
     const std::string prefixo = prefixoDasCopias(alvo);
     while (const dirent* entrada = readdir(pasta.get())) {
-        const std::string nome = entrada->d_name;
-        if (nome.size() == prefixo.size() + SUFIXO && nome.compare(0, prefixo.size(), prefixo) == 0)
-            unlinkat(dirfd(pasta.get()), nome.c_str(), 0);
+        if (ehCopia(entrada->d_name, prefixo)) unlinkat(dirfd(pasta.get()), entrada->d_name, 0);
     }
 }
 
@@ -162,24 +213,34 @@ void sincronizaPasta(const std::string& pasta) {
     if (d) fsync(d.get());
 }
 
-mode_t modoDeArquivoNovo() {
-    const mode_t mascara = umask(0);
-    umask(mascara);
-    return 0666 & ~mascara;
-}
-
 enum class Copia { PRONTA, SEM_LUGAR, FALHOU };
 
 // Writes `texto` to a new file beside `alvo`, all of it on disk, and names
-// it in `nome`. SEM_LUGAR: the folder takes no new file.
-Copia preparaCopia(const std::string& alvo, const std::string& texto, mode_t modo,
-                   std::string& nome) {
-    nome = pastaDe(alvo) + "/" + prefixoDasCopias(alvo) + std::string(SUFIXO, 'X');
-    Descritor copia(mkostemp(nome.data(), O_CLOEXEC));
-    if (!copia) return Copia::SEM_LUGAR;
-    const bool escrita = fchmod(copia.get(), modo) == 0 && escreveTudo(copia.get(), texto, 0) &&
-                         fsync(copia.get()) == 0;
+// it in `nome`. Made with mode 0666, so a new record gets the mode that the
+// player's umask (or the folder's default ACL) gives any new file; `modo`,
+// when given, is set instead: a replaced record keeps its own. SEM_LUGAR:
+// the folder takes no new file. `erro` says why it is not PRONTA.
+Copia preparaCopia(const std::string& alvo, const std::string& texto, std::optional<mode_t> modo,
+                   std::string& nome, int& erro) {
+    static std::atomic<unsigned> conta{0};
+    const std::string base =
+        pastaDe(alvo) + "/" + prefixoDasCopias(alvo) + std::to_string(getpid()) + "-";
+    int fd = -1;
+    for (int i = 0; i < NOMES && fd < 0; ++i) {
+        nome = base + std::to_string(conta++);
+        fd = open(nome.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    Descritor copia(fd);
+    if (!copia) {
+        erro = errno;
+        return Copia::SEM_LUGAR;
+    }
+    const bool escrita = (!modo || fchmod(copia.get(), *modo) == 0) &&
+                         escreveTudo(copia.get(), texto, 0) && fsync(copia.get()) == 0;
+    erro = escrita ? 0 : errno;
     if (copia.fecha() && escrita) return Copia::PRONTA;
+    if (erro == 0) erro = errno;
     unlink(nome.c_str());
     return Copia::FALHOU;
 }
@@ -187,59 +248,74 @@ Copia preparaCopia(const std::string& alvo, const std::string& texto, mode_t mod
 enum class Criacao { FEITA, JA_EXISTE, FALHOU };
 
 // Makes the missing record holding `texto`. It appears whole or not at all,
-// and never over one that another copy of the game made meanwhile.
-Criacao cria(const std::string& alvo, const std::string& texto) {
+// and never over one that another copy of the game made meanwhile: a hard
+// link to a full copy takes the record's name only while it is free. Where
+// the file system makes no hard link (or fails to), an empty record is
+// made instead, again only where none is: it reads as 0, as no record does,
+// and the caller stores over it as over any record (JA_EXISTE).
+Criacao cria(const std::string& alvo, const std::string& texto, int& erro) {
     std::string nome;
-    if (preparaCopia(alvo, texto, modoDeArquivoNovo(), nome) != Copia::PRONTA)
+    if (preparaCopia(alvo, texto, std::nullopt, nome, erro) != Copia::PRONTA)
         return Criacao::FALHOU;
-    int erro = link(nome.c_str(), alvo.c_str()) == 0 ? 0 : errno;
-    // A folder that takes no hard links: the copy takes the record's name.
-    if (erro == EPERM || erro == EOPNOTSUPP)
-        erro = rename(nome.c_str(), alvo.c_str()) == 0 ? 0 : errno;
+    const int ligacao = link(nome.c_str(), alvo.c_str()) == 0 ? 0 : errno;
     unlink(nome.c_str());
-    if (erro == 0) {
+    if (ligacao == 0) {
         sincronizaPasta(pastaDe(alvo));
         return Criacao::FEITA;
     }
-    // ENOENT: a store that found the record made tidied our copy away.
-    return erro == EEXIST || erro == ENOENT ? Criacao::JA_EXISTE : Criacao::FALHOU;
+    // Another copy of the game made it first, or (ENOENT) a store that
+    // found the record made tidied our copy away.
+    if (ligacao == EEXIST || ligacao == ENOENT) return Criacao::JA_EXISTE;
+    const Descritor vazio(
+        open(alvo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!vazio) {
+        erro = errno;
+        return erro == EEXIST ? Criacao::JA_EXISTE : Criacao::FALHOU;
+    }
+    sincronizaPasta(pastaDe(alvo));
+    return Criacao::JA_EXISTE;
 }
 
 // Rewrites the record where it stands, for a folder that takes no new file.
 // Each step leaves a file that reads as the old number or the new one: grow
 // it with blanks, write the number in one go, then cut the rest away (a
-// blank after the number stops the reader before the old text).
-void reescreve(int fd, off_t tamanho, const std::string& texto) {
+// blank after the number stops the reader before the old text). 0, or the
+// error that stopped it.
+int reescreve(int fd, off_t tamanho, const std::string& texto) {
     const off_t novo = static_cast<off_t>(texto.size());
     if (novo > tamanho) {
         if (!escreveTudo(fd, std::string(static_cast<std::size_t>(novo - tamanho), ' '), tamanho)) {
+            const int erro = errno;
             // Take back what blanks went in; any left are harmless.
             if (ftruncate(fd, tamanho) != 0) {}
-            return;
+            return erro;
         }
-        if (!escreveTudo(fd, texto, 0)) return;
+        if (!escreveTudo(fd, texto, 0)) return errno;
     } else {
-        if (!escreveTudo(fd, novo < tamanho ? texto + ' ' : texto, 0)) return;
-        if (ftruncate(fd, novo) != 0) return;
+        if (!escreveTudo(fd, novo < tamanho ? texto + ' ' : texto, 0)) return errno;
+        if (ftruncate(fd, novo) != 0) return errno;
     }
-    fsync(fd);
+    return fsync(fd) == 0 ? 0 : errno;
 }
 
-// Puts `texto` in place of the locked record open in `fd`.
-void substitui(int fd, const struct stat& atual, const std::string& alvo,
-               const std::string& texto) {
+// Puts `texto` in place of the record open in `fd`; 0, or the error that
+// left the old record.
+int substitui(int fd, const struct stat& atual, const std::string& alvo, const std::string& texto) {
     std::string nome;
-    switch (preparaCopia(alvo, texto, atual.st_mode & 07777, nome)) {
+    int erro = 0;
+    switch (preparaCopia(alvo, texto, atual.st_mode & 07777, nome, erro)) {
         case Copia::PRONTA:
-            if (rename(nome.c_str(), alvo.c_str()) == 0)
+            if (rename(nome.c_str(), alvo.c_str()) == 0) {
                 sincronizaPasta(pastaDe(alvo));
-            else
-                unlink(nome.c_str());
-            break;
-        case Copia::SEM_LUGAR: reescreve(fd, atual.st_size, texto); break;
-        case Copia::FALHOU:  // a full disk: the old record stays
-            break;
+                return 0;
+            }
+            erro = errno;
+            unlink(nome.c_str());
+            return erro;
+        case Copia::SEM_LUGAR: return reescreve(fd, atual.st_size, texto);
+        case Copia::FALHOU: return erro;  // a full disk: the old record stays
     }
+    return erro;
 }
 
 enum class Especie { AUSENTE, COMUM, OUTRA, FORA_DE_ALCANCE };
@@ -251,29 +327,84 @@ Especie especieDe(const std::string& alvo) {
     return S_ISREG(st.st_mode) ? Especie::COMUM : Especie::OUTRA;
 }
 
-// Stores `valor`; unless `sempre`, only over a lower number.
-void grava(const char* caminho, int valor, bool sempre) {
+// When a store writes: over a lower number (or none), over a file with no
+// number (a new record's 0), or always (the reset).
+enum class Quando { SE_MAIOR, SE_SEM_NUMERO, SEMPRE };
+
+// Stores `valor` when `quando` says so. 0 when the file now holds what it
+// should, or the error that kept the store from it.
+int grava(const char* caminho, int valor, Quando quando) {
     const std::string alvo = destino(caminho);
     const std::string texto = std::to_string(valor);
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
-        if (especieDe(alvo) == Especie::OUTRA) return;  // a pipe or a folder is never written
+        // A pipe or a folder is never written.
+        if (especieDe(alvo) == Especie::OUTRA) return EINVAL;
         Descritor arquivo(open(alvo.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!arquivo) {
-            if (errno != ENOENT) return;  // read-only or out of reach: left as it is
-            const Criacao criacao = cria(alvo, texto);
-            if (criacao != Criacao::JA_EXISTE) return;
-            continue;  // another copy made it first: weigh ours against theirs
+            if (errno != ENOENT) return errno;  // read-only or out of reach: left as it is
+            int erro = 0;
+            const Criacao criacao = cria(alvo, texto, erro);
+            if (criacao == Criacao::FEITA) return 0;
+            if (criacao == Criacao::FALHOU) return erro;
+            continue;  // another copy made it first, or it was made empty: weigh ours against it
+        }
+        switch (trava(arquivo.get(), LOCK_EX, ESPERA_GRAVAR_MS)) {
+            case Trava::FEITA: break;
+            case Trava::OCUPADA: return EWOULDBLOCK;
+            case Trava::RECUSADA: avisaSemTrava(alvo); break;
         }
         struct stat atual;
-        if (!trava(arquivo.get(), LOCK_EX, ESPERA_GRAVAR_MS)) return;
         if (!aindaNoLugar(alvo, arquivo.get(), atual)) continue;
-        if (!S_ISREG(atual.st_mode)) return;
+        if (!S_ISREG(atual.st_mode)) return EINVAL;
         removeCopiasVelhas(alvo);
-        if (!sempre && leNumero(arquivo.get()) >= valor) return;
-        substitui(arquivo.get(), atual, alvo, texto);
-        return;
+        if (quando != Quando::SEMPRE) {
+            const Leitura lida = leNumero(arquivo.get());
+            // A record that could not be read is never written over.
+            if (lida.erro) return lida.erro;
+            if (quando == Quando::SE_SEM_NUMERO ? lida.comNumero : lida.valor >= valor) return 0;
+        }
+        return substitui(arquivo.get(), atual, alvo, texto);
     }
+    return EAGAIN;
 }
+
+// Records handed to a GravadorDeRecorde and not stored yet, in the whole
+// process: a program that ends through exit() waits for them first.
+class Pendentes {
+public:
+    void soma() {
+        const std::lock_guard<std::mutex> vez(trava);
+        ++quantos;
+    }
+    void subtrai() {
+        {
+            const std::lock_guard<std::mutex> vez(trava);
+            --quantos;
+        }
+        zerou.notify_all();
+    }
+    void espera() {
+        std::unique_lock<std::mutex> vez(trava);
+        zerou.wait(vez, [this] { return quantos == 0; });
+    }
+
+private:
+    std::mutex trava;
+    std::condition_variable zerou;
+    int quantos = 0;
+};
+
+void esperaPendentes();
+
+Pendentes& pendentes() {
+    static Pendentes unicos;
+    // Registered once `unicos` is made, so it runs before `unicos` is gone.
+    static const bool registrado = std::atexit(esperaPendentes) == 0;
+    (void)registrado;
+    return unicos;
+}
+
+void esperaPendentes() { pendentes().espera(); }
 
 }  // namespace
 
@@ -281,24 +412,38 @@ int carregaRecorde(const char* caminho) {
     const std::string alvo = destino(caminho);
     switch (especieDe(alvo)) {
         case Especie::OUTRA: return 0;  // a pipe would block, a folder holds no number
-        case Especie::AUSENTE: cria(alvo, "0"); break;
+        case Especie::AUSENTE: grava(caminho, 0, Quando::SE_SEM_NUMERO); break;
         default: break;
     }
     Descritor arquivo(open(alvo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat atual;
     if (!arquivo || fstat(arquivo.get(), &atual) != 0 || !S_ISREG(atual.st_mode)) return 0;
     // Tidy up after stores cut short. While a store of another copy goes on
-    // its copy stays, and the number is read once that store is done.
-    if (trava(arquivo.get(), LOCK_EX, ESPERA_LER_MS) && aindaNoLugar(alvo, arquivo.get(), atual))
+    // its copy stays, and the number is read once that store is done. No
+    // lock, no tidying: the next store does it.
+    if (trava(arquivo.get(), LOCK_EX, ESPERA_LER_MS) == Trava::FEITA &&
+        aindaNoLugar(alvo, arquivo.get(), atual))
         removeCopiasVelhas(alvo);
-    return leNumero(arquivo.get());
+    // Misread, it reads as 0 for the game; its stores read the file again.
+    return leNumero(arquivo.get()).valor;
 }
 
-void salvaRecorde(int recorde, const char* caminho) { grava(caminho, recorde, false); }
+void salvaRecorde(int recorde, const char* caminho) { grava(caminho, recorde, Quando::SE_MAIOR); }
 
-void zeraRecorde(const char* caminho) {
+bool zeraRecorde(const char* caminho) {
     const int rec = 0;
-    grava(caminho, rec, true);
+    const int erro = grava(caminho, rec, Quando::SEMPRE);
+    const std::string alvo = destino(caminho);
+    const Descritor arquivo(open(alvo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat atual;
+    if (arquivo && fstat(arquivo.get(), &atual) == 0 && S_ISREG(atual.st_mode)) {
+        const Leitura lida = leNumero(arquivo.get());
+        if (lida.erro == 0 && lida.valor == rec) return true;
+    }
+    std::string motivo = recordeSemLugar(caminho);
+    if (motivo.empty()) motivo = alvo + ": " + std::strerror(erro ? erro : EIO);
+    avisa("o recorde não pôde ser zerado: " + motivo);
+    return false;
 }
 
 std::string recordeSemLugar(const char* caminho) {
@@ -309,10 +454,64 @@ std::string recordeSemLugar(const char* caminho) {
         return "a pasta " + pasta + "/ não existe";
     if (stat(alvo.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return alvo + " não é um arquivo comum";
-        if (access(alvo.c_str(), W_OK) != 0) return alvo + " não pode ser escrito";
+        // As the game's effective user: the one its opens are checked for.
+        if (faccessat(AT_FDCWD, alvo.c_str(), W_OK, AT_EACCESS) != 0)
+            return alvo + " não pode ser escrito";
         return "";  // rewritten in place if its folder takes no new file
     }
-    if (access(pasta.c_str(), W_OK | X_OK) != 0)
+    if (faccessat(AT_FDCWD, pasta.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return "a pasta " + pasta + "/ não aceita arquivos novos";
     return "";
+}
+
+GravadorDeRecorde::GravadorDeRecorde(const char* caminho) : caminho(caminho) {}
+
+GravadorDeRecorde::~GravadorDeRecorde() {
+    {
+        const std::lock_guard<std::mutex> vez(trava);
+        fim = true;
+    }
+    chegou.notify_one();
+    if (trabalhador.joinable()) trabalhador.join();
+}
+
+void GravadorDeRecorde::guarda(int recorde) {
+    std::unique_lock<std::mutex> vez(trava);
+    pendente = recorde;
+    if (!ocupado) {
+        ocupado = true;
+        pendentes().soma();
+    }
+    if (!trabalhador.joinable()) {
+        try {
+            trabalhador = std::thread(&GravadorDeRecorde::trabalha, this);
+        } catch (const std::system_error&) {
+            // No thread to be had: stored here and now, slow disk or not.
+            pendente.reset();
+            ocupado = false;
+            vez.unlock();
+            salvaRecorde(recorde, caminho.c_str());
+            pendentes().subtrai();
+            return;
+        }
+    }
+    vez.unlock();
+    chegou.notify_one();
+}
+
+void GravadorDeRecorde::trabalha() {
+    std::unique_lock<std::mutex> vez(trava);
+    for (;;) {
+        chegou.wait(vez, [this] { return pendente.has_value() || fim; });
+        if (!pendente) return;
+        const int recorde = *pendente;
+        pendente.reset();
+        vez.unlock();
+        salvaRecorde(recorde, caminho.c_str());
+        vez.lock();
+        if (!pendente) {
+            ocupado = false;
+            pendentes().subtrai();
+        }
+    }
 }

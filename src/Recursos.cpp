@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Interface.h"
-
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
 void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
@@ -60,9 +58,10 @@ FilaEventos novaFila(ALLEGRO_DISPLAY* tela) {
     FilaEventos fila(al_create_event_queue());
     if (!fila) {
         // No click could ever reach the screen: its wait would never end,
-        // and the window's close button does nothing.
+        // and the window's close button does nothing. Its screen ends, and
+        // the program after it.
         diz("erro: não foi possível criar uma fila de eventos");
-        std::exit(1);
+        return fila;
     }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();
     if (mouse) al_register_event_source(fila.get(), mouse);
@@ -100,16 +99,6 @@ void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int a
 void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
                    int numero) {
     if (fonte) al_draw_textf(fonte.get(), cor, onde.x, onde.y, alinhamento, "%d", numero);
-}
-
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde) {
-    const tabuleiro::Pad& pad = tabuleiro::PADS[cor];
-    desenha(claro, pad.luz);
-    mostraQuadro();
-    toca(som, pad.ganho);
-    al_rest(tempo);
-    Interface().desenhaNovoJogo(acerto, ponto_recorde);
 }
 
 void mostraQuadro() {

@@ -42,7 +42,9 @@ Imagem carregaImagem(const char* arquivo);
 Som carregaSom(const char* arquivo);  // empty as well when the game runs silent
 Fonte carregaFonte(const char* arquivo, int tamanho);
 // A new event queue that sees only mouse events from now on. When none can
-// be made the program ends with status 1, as no screen could be left.
+// be made: an empty handle, after one error line. No screen could be left
+// without one, so the screen that gets it ends, and the program with it
+// (status 1).
 FilaEventos novaFilaMouse();
 // The same for a screen that waits: it also hears the window, so it learns
 // when its picture must be shown again (expose). The window's other events,
@@ -60,11 +62,6 @@ void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int a
              const char* texto);
 void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
                    int numero);
-
-// Lights pad `cor` over the board as last shown, sounds it, keeps it lit for
-// `tempo`, then redraws the plain board with the score and record given.
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde);
 
 // Shows what has been drawn so far. Screens draw over the last frame; when
 // drawing goes to a frame bitmap (see abreQuadro), the whole of it is copied
@@ -86,39 +83,76 @@ Imagem abreQuadro();
 // black), the frame stays.
 void confereQuadro(Imagem& quadro);
 
+// Where a stretch of a game leaves it: on with the game, back to the menu
+// (the back button, the game over), or out of the program, as no event queue
+// could be made.
+enum class Rumo { SEGUE, MENU, SEM_FILA };
+
+// What a click handler decided about one mouse-button release: wait on,
+// stop once the queue is empty (the releases already queued are still
+// handed over, and a later decision to stop replaces this one), or stop at
+// once. `valor` carries what the release hit (a pad, a level) to the screen.
+// SEM_FILA: the screen had no event queue, or a screen it opened ended for
+// want of one; nothing is handed over any more.
+struct Decisao {
+    enum Passo { SEGUE, PARA_AO_ESVAZIAR, PARA_JA, SEM_FILA };
+    Passo passo = SEGUE;
+    int valor = tabuleiro::NENHUM;
+
+    static constexpr Decisao segue() { return {}; }
+    static constexpr Decisao paraAoEsvaziar(int valor = tabuleiro::NENHUM) {
+        return {PARA_AO_ESVAZIAR, valor};
+    }
+    static constexpr Decisao paraJa(int valor = tabuleiro::NENHUM) { return {PARA_JA, valor}; }
+    static constexpr Decisao semFila() { return {SEM_FILA, tabuleiro::NENHUM}; }
+    constexpr bool imediata() const { return passo == PARA_JA || passo == SEM_FILA; }
+};
+
+// The handler of the drains where only the back button counts (the
+// playback's, and the one after a round): it stops them at once.
+constexpr Decisao soVoltar(int x, int y) {
+    return tabuleiro::noVoltar(x, y) ? Decisao::paraJa() : Decisao::segue();
+}
+
 // Takes the queued events oldest first and hands each mouse-button release
-// to `solta(x, y)`; stops early, returning true, when `solta` returns true.
-// An expose of the window sets `*exposta`. The queue is read through its
-// owner, as a handler may replace it.
+// to `solta(x, y)`, which returns a Decisao; returns the decision that
+// stands once the queue is empty, or one to stop at once as soon as it is
+// made. An expose of the window sets `*exposta`. The queue is read through
+// its owner, as a handler may replace it.
 template <class Solta>
-bool esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
+Decisao esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
+    Decisao vale;
     ALLEGRO_EVENT evento;
     while (fila && !al_is_event_queue_empty(fila.get())) {
         al_wait_for_event(fila.get(), &evento);
         if (evento.type == ALLEGRO_EVENT_DISPLAY_EXPOSE && exposta) *exposta = true;
-        if (evento.type == ALLEGRO_EVENT_MOUSE_BUTTON_UP && solta(evento.mouse.x, evento.mouse.y))
-            return true;
+        if (evento.type != ALLEGRO_EVENT_MOUSE_BUTTON_UP) continue;
+        const Decisao decisao = solta(evento.mouse.x, evento.mouse.y);
+        if (decisao.imediata()) return decisao;
+        if (decisao.passo != Decisao::SEGUE) vale = decisao;
     }
-    return false;
+    return vale;
 }
 
 // Sleeps until the queue holds an event, and leaves it there.
 void aguardaEvento(FilaEventos& fila);
 
-// The waiting loop: show the frame, empty the queue, repeat until `pronto`
-// holds with the queue empty or `solta` stops it early (then true). Between
-// passes it sleeps until an event comes, and shows the frame again only when
-// the window asks (expose): a mouse moving over it costs a drain, not a flip.
+// The waiting loop: show the frame, empty the queue, repeat until `solta`
+// decides to stop; returns that decision. Between passes it sleeps until an
+// event comes, and shows the frame again only when the window asks
+// (expose): a mouse moving over it costs a drain, not a flip. Without a
+// queue it returns SEM_FILA at once, as no click could ever end it.
 template <class Solta>
-bool aguarda(FilaEventos& fila, const int& pronto, Solta&& solta) {
+Decisao aguarda(FilaEventos& fila, Solta&& solta) {
     bool mostra = true;
-    while (!pronto) {
+    for (;;) {
+        if (!fila) return Decisao::semFila();
         if (mostra) mostraQuadro();
         mostra = false;
-        if (esvazia(fila, solta, &mostra)) return true;
-        if (!pronto && !mostra) aguardaEvento(fila);
+        const Decisao decisao = esvazia(fila, solta, &mostra);
+        if (decisao.passo != Decisao::SEGUE) return decisao;
+        if (!mostra) aguardaEvento(fila);
     }
-    return false;
 }
 
 #endif

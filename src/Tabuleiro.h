@@ -1,7 +1,10 @@
 // The board's fixed data: every position, hit rectangle, sound setting and
 // asset path of the game lives here once, so screens never repeat geometry.
+// Positions and rectangles are in window pixels; all times are in seconds.
 #ifndef CROMAVEL_TABULEIRO_H
 #define CROMAVEL_TABULEIRO_H
+
+#include <iterator>
 
 namespace tabuleiro {
 
@@ -37,19 +40,34 @@ struct Pad {
 
 // One row per pad, as the table it is.
 // clang-format off
-constexpr Pad PADS[4] = {
+constexpr Pad PADS[] = {
     {AZUL, "images/azul.png", {270, 250}, {270, 250}, {270, 250, 402, 374}, "sounds/azul.wav", 1.0f, 209.0f},
     {AMARELO, "images/amarelo.png", {115, 250}, {115, 250}, {115, 250, 247, 374}, "sounds/amarelo.wav", 1.0f, 252.0f},
     {VERDE, "images/verde.png", {115, 103}, {115, 103}, {115, 103, 247, 227}, "sounds/verde.wav", 2.0f, 415.0f},
     {VERMELHO, "images/vermelho.png", {270, 103}, {270, 103}, {270, 103, 402, 227}, "sounds/vermelho.wav", 1.0f, 310.0f},
 };
 // clang-format on
+constexpr int NUMERO_DE_CORES = static_cast<int>(std::size(PADS));
+static_assert(PADS[AZUL].cor == AZUL && PADS[AMARELO].cor == AMARELO && PADS[VERDE].cor == VERDE &&
+                  PADS[VERMELHO].cor == VERMELHO,
+              "a colour number is its pad's row");
 
 // The board draws, and a press tests, the pads in this order.
-constexpr int ORDEM_PADS[4] = {VERDE, AMARELO, VERMELHO, AZUL};
+constexpr int ORDEM_PADS[NUMERO_DE_CORES] = {VERDE, AMARELO, VERMELHO, AZUL};
 // Pad sounds load in their files' alphabetical order; only the stderr naming of
 // unreadable ones follows it.
-constexpr int ORDEM_SONS[4] = {AMARELO, AZUL, VERDE, VERMELHO};
+constexpr int ORDEM_SONS[NUMERO_DE_CORES] = {AMARELO, AZUL, VERDE, VERMELHO};
+
+// What a hit test finds where no pad (or level) is.
+constexpr int NENHUM = -1;
+
+// The pad a release at (x, y) presses, or NENHUM. The rectangles never
+// overlap; the first in ORDEM_PADS that holds the point wins.
+constexpr int padEm(int x, int y) {
+    for (int cor : ORDEM_PADS)
+        if (PADS[cor].alvo.contem(x, y)) return cor;
+    return NENHUM;
+}
 
 // A picture with a place on screen and, for buttons, the spot that takes clicks.
 struct Botao {
@@ -67,16 +85,24 @@ constexpr Botao REGRAS = {"images/regras.png", {150, 350}, {155, 365, 320, 402}}
 constexpr Botao SAIR = {"images/sair.png", {150, 437}, {155, 441, 247, 479}};
 constexpr Botao REINICIAR_RECORDE = {"images/reiniciarrecorde.png", {5, 560}, {7, 563, 160, 596}};
 
-// Difficulty buttons and the pace each one sets, in seconds.
+// Difficulty levels, easy to hard: the button and the pace it sets.
 struct Dificuldade {
     Botao botao;
     float tempo;
 };
-constexpr Dificuldade DIFICULDADES[3] = {
+constexpr Dificuldade DIFICULDADES[] = {
     {{"images/facil.png", {150, 270}, {152, 273, 276, 297}}, 0.8f},
     {{"images/medio.png", {150, 340}, {152, 340, 276, 370}}, 0.5f},
     {{"images/dificil.png", {150, 410}, {152, 410, 295, 450}}, 0.3f},
 };
+constexpr int NUMERO_DE_NIVEIS = static_cast<int>(std::size(DIFICULDADES));
+
+// The level a release at (x, y) chooses, easiest first, or NENHUM.
+constexpr int nivelEm(int x, int y) {
+    for (int nivel = 0; nivel < NUMERO_DE_NIVEIS; ++nivel)
+        if (DIFICULDADES[nivel].botao.alvo.contem(x, y)) return nivel;
+    return NENHUM;
+}
 
 constexpr Ponto ORIGEM = {0, 0};
 constexpr Ponto GAMEOVER = {100, 200};
@@ -101,6 +127,8 @@ constexpr Ponto VALOR_PONTOS = {750, 108};
 constexpr Ponto ROTULO_RECORDE = {790, 10};
 constexpr Ponto VALOR_RECORDE = {750, 38};
 
+// Every round adds a colour; every this many rounds the oldest one leaves.
+constexpr int RODADAS_POR_RETIRADA = 5;
 constexpr double PAUSA_RODADA = 0.6;
 constexpr double TEMPO_GAMEOVER = 12.5;
 // Hz: the game-over buzz's pitch, well below every pad's tone.

@@ -298,7 +298,7 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
     const int hx0 = b.alvo.x0 - int(b.desenho.x), hy0 = b.alvo.y0 - int(b.desenho.y);
     const int hx1 = b.alvo.x1 - int(b.desenho.x) + 1,
               hy1 = b.alvo.y1 - int(b.desenho.y) + 1;  // exclusive
-    const int MARGEM = 4, SOMBRA = 5;
+    constexpr int MARGEM = 4, SOMBRA = 5;
     const int espacoX = tb::LARGURA - int(b.desenho.x), espacoY = tb::ALTURA - int(b.desenho.y);
     const float ml = float(std::min(hx0, MARGEM)), mt = float(std::min(hy0, MARGEM));
     const float mr = float(std::clamp(espacoX - hx1, 0, MARGEM)),

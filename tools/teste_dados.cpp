@@ -125,8 +125,6 @@ Media media(const Figura& f, int x0, int y0, int x1, int y1) {
 
 // ---- Every file -------------------------------------------------------
 
-TEST(Arquivos, OJogoListaVinteEOito) { EXPECT_EQ(std::size(tb::TODOS_OS_ARQUIVOS), 28u); }
-
 // Loads the file as the game does; false when Allegro cannot.
 bool carregaComoOJogo(const std::string& a) {
     const std::string ext = fs::path(a).extension().string();

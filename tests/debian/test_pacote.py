@@ -155,17 +155,20 @@ class Pacote(unittest.TestCase):
         for linha in linhas:
             self.assertTrue(linha.startswith(" ") and len(linha) <= 80, repr(linha))
 
-        # dpkg-shlibdeps' findings, versioned, and the font's package; nothing
-        # the build alone needs.
+        # dpkg-shlibdeps' findings and the font's package; nothing the build
+        # alone needs. A library's symbols file leaves a dependency unversioned
+        # when every symbol used is as old as the library (libx11-6 here), so
+        # only Allegro's, whose symbols are recent, must carry a version.
         depende = [d.strip() for d in self.campo("Depends").split(",")]
         nomes = {d.split()[0] for d in depende}
         for pacote in ("liballegro5.2", "liballegro-image5.2", "liballegro-ttf5.2",
                        "liballegro-audio5.2", "liballegro-acodec5.2", "liballegro-dialog5.2",
-                       "libc6", "libstdc++6", "fonts-liberation"):
+                       "libc6", "libstdc++6", "libx11-6", "fonts-liberation"):
             self.assertIn(pacote, nomes)
         for d in depende:
-            if d != "fonts-liberation":
-                self.assertRegex(d, r"^\S+ \(>= \S+\)$")
+            self.assertRegex(d, r"^\S+( \(>= \S+\))?$")
+            if d.startswith("liballegro"):
+                self.assertRegex(d, r"\(>= \S+\)$")
             self.assertFalse(re.search(r"-dev\b|gtest|primitives", d), d)
 
     def test_contents_are_the_installed_tree_under_usr(self):

@@ -6,15 +6,16 @@
 //
 //   reproducao COR...      (colour numbers, as in src/Tabuleiro.h)
 //
-// stdout: "pronto" once the board shows, then "fim <imprime's result>";
+// stdout: "pronto" once the board shows, then "fim 1" when the whole
+// sequence was played, "fim 0" when the back button stopped it;
 // after that a second line on stdin (or its end) closes the window.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "Desenho.h"
 #include "Fila.h"
-#include "Interface.h"
 #include "Janela.h"
 
 int main(int argc, char** argv) {
@@ -30,19 +31,21 @@ int main(int argc, char** argv) {
     Imagem quadro = abreQuadro();
     iniciaAudio();
 
-    Interface().desenhaNovoJogo(0, 0);
+    desenhaTabuleiro(0, 0);
     confereQuadro(quadro);
     std::printf("pronto\n");
     std::fflush(stdout);
 
     std::string linha;
     std::getline(std::cin, linha);
-    const bool resultado = fila.imprime(0, 0, tabuleiro::DIFICULDADES[0].tempo);
-    std::printf("fim %d\n", resultado ? 1 : 0);
-    std::fflush(stdout);
-    // The window stays until the rig has taken its last look.
-    std::getline(std::cin, linha);
+    const Rumo resultado = fila.imprime(0, 0, tabuleiro::DIFICULDADES[0].tempo);
+    if (resultado != Rumo::SEM_FILA) {
+        std::printf("fim %d\n", resultado == Rumo::SEGUE ? 1 : 0);
+        std::fflush(stdout);
+        // The window stays until the rig has taken its last look.
+        std::getline(std::cin, linha);
+    }
 
     al_set_target_backbuffer(janela.tela.get());
-    return 0;
+    return resultado == Rumo::SEM_FILA ? 1 : 0;
 }

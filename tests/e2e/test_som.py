@@ -4,6 +4,8 @@ dropouts a busy machine puts into the game's sound, and a wrong count, a
 wrong tone or a missing sound must still show. No server is started."""
 
 import array
+import contextlib
+import io
 import unittest
 
 import rig
@@ -135,6 +137,34 @@ class Som(unittest.TestCase):
                     self.assertLess(abs(at - rig.RATE), 0.1 * rig.RATE, at)
                 else:
                     self.assertLess(corr, 0.95)
+
+    def test_dropouts_told_once_each(self):
+        # What scripts/e2e-sob-carga.sh counts: each dropout in a run's
+        # recording told on stderr once, however often its sounds are
+        # looked at; the buzz's own fading tail, quiet but never silent,
+        # is no dropout.
+        cases = [
+            # name, recording, dropouts to tell
+            ("split tones", self.playback([0, 1, 2], [(0, 0.1, 0.05), (2, 0.02, 0.12)]), 2),
+            ("a whole buzz", track([(0.5, self.buzz)], 2.5), 0),
+            ("a split buzz", track([(0.5, dropout(self.buzz, 0.4, 0.03))], 2.5), 1),
+        ]
+        for name, samples, told in cases:
+            with self.subTest(name):
+                heard = rig.Heard("h", samples)
+                heard.gaps = {}
+                err = io.StringIO()
+                with contextlib.redirect_stderr(err):
+                    first = rig.sounds(heard)
+                    again = telas.tones(heard)
+                self.assertEqual(len(first), len(again))
+                lines = [l for l in err.getvalue().splitlines() if "e2e: gap heard" in l]
+                self.assertEqual(len(lines), told, err.getvalue())
+                # A recording read elsewhere tells nothing.
+                err = io.StringIO()
+                with contextlib.redirect_stderr(err):
+                    rig.sounds(samples)
+                self.assertEqual(err.getvalue(), "")
 
     def test_buzz_through_a_dropout(self):
         rec = track([(0.5, dropout(self.buzz, 0.4, 0.03))], 2.5)

@@ -8,7 +8,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import unittest
 import xml.etree.ElementTree as ET
 

@@ -36,18 +36,19 @@ std::string formata(const char* fmt, va_list args) {
     va_end(copia);
     if (n < 0) return fmt;
     std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(&s[0], s.size(), fmt, args);
+    (void)std::vsnprintf(&s[0], s.size(), fmt, args);
     s.resize(static_cast<size_t>(n));
     return s;
 }
 
-void erro(const char* fmt, ...) {
+// Variadic as printf is, so that its callers' formats are checked.
+void erro(const char* fmt, ...) {  // NOLINT(cert-dcl50-cpp)
     va_list args;
     va_start(args, fmt);
     std::string msg = formata(fmt, args);
     va_end(args);
     char quando[40];
-    std::snprintf(quando, sizeof quando, "[t=%.3f] ", e().relogio);
+    (void)std::snprintf(quando, sizeof quando, "[t=%.3f] ", e().relogio);
     e().erros.push_back(quando + msg);
 }
 

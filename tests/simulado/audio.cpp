@@ -66,13 +66,13 @@ void al_uninstall_audio(void) {
 
 bool al_is_audio_installed(void) { return e().audio; }
 
-bool al_reserve_samples(int reserve_samples) {
+bool al_reserve_samples(int reserveSamples) {
     chegada();
     Registro r = novo(Tipo::RESERVA);
-    r.quantidade = reserve_samples;
+    r.quantidade = reserveSamples;
     r.sucesso = e().audio && !e().falhaReserva;
     if (!e().audio) erro("al_reserve_samples: audio is not installed (real Allegro aborts here)");
-    if (r.sucesso) e().reservas = reserve_samples;
+    if (r.sucesso) e().reservas = reserveSamples;
     anota(r);
     return r.sucesso;
 }
@@ -96,12 +96,12 @@ void al_destroy_sample(ALLEGRO_SAMPLE* spl) {
 }
 
 bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALLEGRO_PLAYMODE loop,
-                    ALLEGRO_SAMPLE_ID* ret_id) {
+                    ALLEGRO_SAMPLE_ID* retId) {
     chegada();
     confere();
-    if (ret_id) {
-        ret_id->_index = -1;
-        ret_id->_id = -1;
+    if (retId) {
+        retId->_index = -1;
+        retId->_id = -1;
     }
     auto* s = valida<ALLEGRO_SAMPLE>(spl, Recurso::SOM, "al_play_sample");
     Registro r = novo(Tipo::TOQUE);
@@ -111,7 +111,7 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
     r.pan = pan;
     r.velocidade = speed;
     r.modo = loop;
-    r.comId = ret_id != nullptr;
+    r.comId = retId != nullptr;
     int ocupados = 0;
     for (const Toque& t : e().toques)
         if (soa(t)) ++ocupados;
@@ -122,30 +122,30 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
         Toque t{proximoToque++, s,
                 repete ? std::numeric_limits<double>::infinity() : e().relogio + dur, false};
         e().toques.push_back(t);
-        if (ret_id) {
-            ret_id->_index = ocupados;
-            ret_id->_id = t.id;
+        if (retId) {
+            retId->_index = ocupados;
+            retId->_id = t.id;
         }
     }
     anota(r);
     return r.sucesso;
 }
 
-void al_stop_sample(ALLEGRO_SAMPLE_ID* spl_id) {
+void al_stop_sample(ALLEGRO_SAMPLE_ID* splId) {
     chegada();
-    if (!spl_id) {
+    if (!splId) {
         erro("al_stop_sample: NULL id");
         return;
     }
-    if (spl_id->_id == -1) {
+    if (splId->_id == -1) {
         erro("al_stop_sample: id of a play that failed");
         return;
     }
     auto& lista = e().toques;
     auto it = std::find_if(lista.begin(), lista.end(),
-                           [&](const Toque& t) { return t.id == spl_id->_id; });
+                           [&](const Toque& t) { return t.id == splId->_id; });
     if (it == lista.end()) {
-        erro("al_stop_sample: unknown id %d", spl_id->_id);
+        erro("al_stop_sample: unknown id %d", splId->_id);
         return;
     }
     Registro r = novo(Tipo::PARA);

@@ -223,8 +223,9 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     r.naTela = alvo->fundo;
     anota(r);
 
-    bool cobre = b->opaca && dx <= 0 && dy <= 0 && dx + larguraDe(b) >= larguraDe(alvo) &&
-                 dy + alturaDe(b) >= alturaDe(alvo);
+    bool cobre = b->opaca && dx <= 0 && dy <= 0 &&
+                 dx + static_cast<float>(larguraDe(b)) >= static_cast<float>(larguraDe(alvo)) &&
+                 dy + static_cast<float>(alturaDe(b)) >= static_cast<float>(alturaDe(alvo));
     if (!b->criada && !b->fundo) {
         if (cobre) alvo->itens = {};
         alvo->itens.acrescenta(r);
@@ -245,7 +246,8 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
 }
 
 ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
-    return ALLEGRO_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+    return ALLEGRO_COLOR{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                         static_cast<float>(b) / 255.0f, 1.0f};
 }
 
 ALLEGRO_LOCKED_REGION* al_lock_bitmap_region(ALLEGRO_BITMAP* bitmap, int x, int y, int width,
@@ -297,8 +299,10 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
         sim::Cor c;
         if (it->tipo == Tipo::LIMPA) {
             c = it->cor;
-        } else if (it->tipo == Tipo::DESENHO && it->x <= x && x < it->x + it->largura &&
-                   it->y <= y && y < it->y + it->altura) {
+        } else if (it->tipo == Tipo::DESENHO && it->x <= static_cast<float>(x) &&
+                   static_cast<float>(x) < it->x + static_cast<float>(it->largura) &&
+                   it->y <= static_cast<float>(y) &&
+                   static_cast<float>(y) < it->y + static_cast<float>(it->altura)) {
             auto cor = e().coresImagem.find(it->arquivo);
             c = cor != e().coresImagem.end()
                     ? cor->second
@@ -307,7 +311,8 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
         } else {
             continue;
         }
-        return ALLEGRO_COLOR{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+        return ALLEGRO_COLOR{static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
+                             static_cast<float>(c.b) / 255.0f, static_cast<float>(c.a) / 255.0f};
     }
     return vazio;
 }

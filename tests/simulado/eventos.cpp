@@ -131,18 +131,18 @@ bool al_is_event_queue_empty(ALLEGRO_EVENT_QUEUE* queue) {
     return !q || q->eventos.empty();
 }
 
-bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
+bool al_get_next_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* retEvent) {
     chegada();
     confere();
     auto* q = valida<ALLEGRO_EVENT_QUEUE>(queue, Recurso::FILA, "al_get_next_event");
-    if (!ret_event) erro("al_get_next_event: NULL event pointer");
+    if (!retEvent) erro("al_get_next_event: NULL event pointer");
     if (q) acontece(leitura(q));
-    if (!q || !ret_event || q->eventos.empty()) return false;
-    tira(q, ret_event);
+    if (!q || !retEvent || q->eventos.empty()) return false;
+    tira(q, retEvent);
     return true;
 }
 
-void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
+void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* retEvent) {
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event");
@@ -161,10 +161,10 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
                    " on an empty queue that no scripted event will ever reach");
         avancaPara(it->first);
     }
-    tira(q, ret_event);
+    tira(q, retEvent);
 }
 
-bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event, float secs) {
+bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* retEvent, float secs) {
     chegada();
     confere();
     ALLEGRO_EVENT_QUEUE* q = filaParaEsperar(queue, "al_wait_for_event_timed");
@@ -180,7 +180,7 @@ bool al_wait_for_event_timed(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_even
     }
     r.sucesso = !q->eventos.empty();
     anota(r);
-    if (r.sucesso) tira(q, ret_event);
+    if (r.sucesso) tira(q, retEvent);
     return r.sucesso;
 }
 

@@ -407,8 +407,8 @@ TEST_F(Simulado, FalhasInjetadas) {
 
     sim::reinicia();
     sim::falhaFila(true, 2);
-    std::vector<ALLEGRO_EVENT_QUEUE*> filas;
-    for (int i = 0; i < 4; ++i) filas.push_back(al_create_event_queue());
+    std::vector<ALLEGRO_EVENT_QUEUE*> filas(4);
+    for (ALLEGRO_EVENT_QUEUE*& fila : filas) fila = al_create_event_queue();
     EXPECT_NE(filas[0], nullptr);
     EXPECT_NE(filas[1], nullptr);
     EXPECT_EQ(filas[2], nullptr) << "the third queue fails";
@@ -736,14 +736,14 @@ TEST_F(Simulado, DiscoDizSeOArquivoExisteEOTamanhoDaImagem) {
     for (const Caso& c : casos) {
         FILE* f = std::fopen(c.arquivo.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(c.bytes, 1, c.n, f);
-        std::fclose(f);
+        ASSERT_EQ(std::fwrite(c.bytes, 1, c.n, f), c.n);
+        ASSERT_EQ(std::fclose(f), 0);
         ALLEGRO_BITMAP* b = al_load_bitmap(c.arquivo.c_str());
         ASSERT_NE(b, nullptr) << c.arquivo;
         EXPECT_EQ(al_get_bitmap_width(b), c.largura) << c.arquivo;
         EXPECT_EQ(al_get_bitmap_height(b), c.altura) << c.arquivo;
         al_destroy_bitmap(b);
-        std::remove(c.arquivo.c_str());
+        EXPECT_EQ(std::remove(c.arquivo.c_str()), 0);
     }
     EXPECT_EQ(al_load_bitmap((pasta + "sim_nao_existe.png").c_str()), nullptr);
     EXPECT_EQ(al_load_sample((pasta + "sim_nao_existe.wav").c_str()), nullptr);

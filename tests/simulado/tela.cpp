@@ -27,10 +27,10 @@ void caixaResposta(int resposta) { e().caixaResposta = resposta; }
 // The Allegro functions.
 extern "C" {
 
-bool al_install_system(int version, int (*atexit_ptr)(void (*)(void))) {
+bool al_install_system(int version, int (*atexitPtr)(void (*)(void))) {
     chegada();
     (void)version;
-    (void)atexit_ptr;  // never registered: the process outlives every test
+    (void)atexitPtr;  // never registered: the process outlives every test
     bool ok = !e().falhaSistema;
     if (ok) e().sistema = true;
     instala("sistema", ok);
@@ -156,13 +156,13 @@ void al_set_display_icon(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* icon) {
     anota(r);
 }
 
-bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_CURSOR cursor_id) {
+bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_CURSOR cursorId) {
     chegada();
     auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_set_system_mouse_cursor");
     if (!d) return false;
     Registro r = novo(Tipo::CURSOR);
     r.alvo = d;
-    r.quantidade = cursor_id;
+    r.quantidade = cursorId;
     anota(r);
     return true;
 }

@@ -1,8 +1,9 @@
-// What the unit tests share: a private folder on disk, and whole-file reads
-// and writes.
+// What the unit tests share: a private folder on disk, the game's folder
+// for a record, and whole-file reads and writes.
 #ifndef CROMAVEL_TESTES_APOIO_H
 #define CROMAVEL_TESTES_APOIO_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -69,6 +70,35 @@ public:
 
 private:
     fs::path antes;
+};
+
+// The base of every fixture that keeps a record: a private folder holding
+// an empty recordes/ (open to every user, as tests may give up root), made
+// the working folder for the test's length, as the game's folder is for
+// the game. `Base` is the fixture it builds on (::testing::Test, or the
+// simulated Allegro's).
+template <class Base>
+class ComPastaDeRecordes : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        ASSERT_FALSE(raiz.caminho().empty());
+        fs::create_directory(pasta);
+        fs::permissions(pasta, fs::perms::all);
+        naPasta.emplace(raiz.caminho());
+    }
+    void TearDown() override {
+        naPasta.reset();
+        Base::TearDown();
+    }
+
+    PastaTemporaria raiz{"cromavel-recorde"};
+    const fs::path pasta = raiz / "recordes";
+    // recordes/recordes.txt, in full.
+    const std::string caminho = (pasta / "recordes.txt").string();
+
+private:
+    std::optional<NaPasta> naPasta;
 };
 
 }  // namespace apoio

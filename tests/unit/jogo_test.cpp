@@ -140,7 +140,7 @@ struct Partida {
     std::vector<size_t> luzesReproduzidas;      // log index of each of those lights
     std::vector<int> respostas;                 // pads lit in answer to a press
     std::vector<size_t> luzesRespondidas;       // log index of each of those lights
-    int esperas = 0;         // waits for a press begun (each loads the game-over tone)
+    int esperas = 0;         // times the game, once started, sat idle waiting for a click
     bool fimDeJogo = false;  // the game-over picture was drawn
     std::vector<std::pair<int, int>>
         placares;  // (points, record) as boards drew them, repeats merged
@@ -151,12 +151,14 @@ Partida le() {
     const std::vector<Registro>& log = sim::registro();
     const void* claroDoJogo = nullptr;  // the game's own light; each playback loads one more
     const void* claroDaVez = nullptr;
+    bool comecou = false;  // the loading picture is drawn: the choice of pace is over
     int pontos = -1;
     for (size_t i = 0; i < log.size(); ++i) {
         const Registro& r = log[i];
         if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::CLARO && !claroDoJogo)
             claroDoJogo = r.alca;
-        if (r.tipo == Tipo::CARGA && r.arquivo == arquivo::SOM_GAMEOVER) ++p.esperas;
+        comecou = comecou || desenhoDe(r, arquivo::LOADING);
+        if (comecou && esperaVazia(r)) ++p.esperas;
         if (desenhoDe(r, arquivo::GAMEOVER)) p.fimDeJogo = true;
         if (desenhoDe(r, arquivo::CLARO)) {
             if (r.alca == claroDoJogo) {
@@ -237,22 +239,16 @@ private:
 
 // Each game runs in its own folder with an empty recordes/, on a fresh
 // simulated Allegro with the mouse and one sample voice, as the menu leaves it.
-class NovoJogo : public sim::Teste {
+class NovoJogo : public apoio::ComPastaDeRecordes<sim::Teste> {
 protected:
     void SetUp() override {
-        sim::Teste::SetUp();
-        ASSERT_FALSE(pasta_.caminho().empty());
-        fs::create_directory(pasta_ / "recordes");
-        naPasta_.emplace(pasta_.caminho());
+        ComPastaDeRecordes::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(al_init());
         ASSERT_TRUE(al_install_mouse());
         ASSERT_TRUE(al_install_audio());
         ASSERT_TRUE(al_reserve_samples(1));
         relogio::plano() = {VERDE};
-    }
-    void TearDown() override {
-        naPasta_.reset();
-        sim::Teste::TearDown();
     }
 
     bool joga() {
@@ -270,10 +266,6 @@ protected:
         apoio::escreveArquivo(arquivo::RECORDE, texto);
     }
     static std::optional<std::string> recorde() { return apoio::leArquivo(arquivo::RECORDE); }
-
-private:
-    apoio::PastaTemporaria pasta_{"cromavel-jogo"};
-    std::optional<apoio::NaPasta> naPasta_;
 };
 
 // ---------------------------------------------------------------------------
@@ -397,6 +389,7 @@ const CasoDeRitmo casosDeRitmo[] = {
      FACIL},
     {"ApertarSemSoltarNaoEscolhe", {{1, false, 200, 430}, {2, true, 200, 355}}, MEDIO},
     {"ApertarDepoisDeSoltarNaoMuda", {{1, true, 200, 285}, {1, false, 200, 430}}, FACIL},
+    {"SoltarForaDepoisNaoDesfaz", {{1, true, 200, 285}, {1, true, 50, 50}}, FACIL},
     // Its queue is made after its first frame: a release before the screen shows is lost.
     {"SoltarAntesDaTelaAparecerSePerde", {{0, true, 200, 430}, {1, true, 200, 285}}, FACIL},
 };
@@ -561,25 +554,21 @@ TEST_F(NovoJogo, CadaReproducaoVemDepoisDeUmaPausaDeSeisDecimos) {
     j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
-    // Each playback begins by loading its own light; the rest just before
-    // it is the round's pause, and it is the only one of its length.
+    // The last rest before each playback's first light is the round's
+    // pause, and it is the only rest of its length.
+    const Partida p = le();
+    ASSERT_EQ(p.reproducoes.size(), 3u);
     const std::vector<Registro>& log = sim::registro();
-    std::vector<double> antesDaReproducao;
-    bool luzDoJogo = false;
-    double ultimaPausa = -1;
-    int pausasDeSeisDecimos = 0;
-    for (const Registro& r : log) {
-        if (r.tipo == Tipo::PAUSA) {
-            ultimaPausa = r.segundos;
-            pausasDeSeisDecimos += std::abs(r.segundos - 0.6) < 1e-9;
-        }
-        if (r.tipo == Tipo::CARGA && r.arquivo == "images/claro.png") {
-            if (luzDoJogo) antesDaReproducao.push_back(ultimaPausa);
-            luzDoJogo = true;
-        }
+    size_t primeira = 0;  // index of the playback's first light in luzesReproduzidas
+    for (const std::vector<int>& reproducao : p.reproducoes) {
+        size_t i = p.luzesReproduzidas.at(primeira);
+        while (i > 0 && log[i].tipo != Tipo::PAUSA) --i;
+        EXPECT_NEAR(log[i].segundos, 0.6, 1e-9) << log[i];
+        primeira += reproducao.size();
     }
-    ASSERT_EQ(antesDaReproducao.size(), 3u);
-    for (double s : antesDaReproducao) EXPECT_NEAR(s, 0.6, 1e-9);
+    int pausasDeSeisDecimos = 0;
+    for (const Registro& r : sim::pausas())
+        pausasDeSeisDecimos += std::abs(r.segundos - 0.6) < 1e-9;
     EXPECT_EQ(pausasDeSeisDecimos, 3);
 }
 
@@ -744,6 +733,53 @@ TEST_F(NovoJogo, DoisCliquesRapidosNumPadContamUmaVez) {
     EXPECT_EQ(recorde(), "2");
 }
 
+// A click made after a press, while the game compares it and shows the
+// board with the new score, waits in the game's fresh queue: the next wait
+// takes it as the next answer, or, after a round's last press, the drain
+// that ends the round reads it, where only the back button counts and a
+// release on a pad is dropped. Plan: green, then green and red.
+struct CasoDeCliqueNaComparacao {
+    const char* nome;
+    int acertos;       // right presses made; the click comes during the last one's redraw
+    int onde;          // where it is released: a pad, or NENHUM for the back button
+    bool voltaDepois;  // back is released when the game next waits, to end it
+    std::vector<int> respostas;
+    size_t reproducoes;
+    int esperas;
+};
+
+void PrintTo(const CasoDeCliqueNaComparacao& c, std::ostream* os) { *os << c.nome; }
+
+class CliqueNaComparacao : public NovoJogo,
+                           public ::testing::WithParamInterface<CasoDeCliqueNaComparacao> {};
+
+TEST_P(CliqueNaComparacao, FicaParaALeituraSeguinte) {
+    const CasoDeCliqueNaComparacao& c = GetParam();
+    Jogador j(MEDIO, {VERDE, VERMELHO});
+    j.acerta(c.acertos);
+    sim::deixaPassar(sim::naCriacaoDeFila());  // the fresh queue after the last press
+    const Pixel onde = centro(c.onde == NENHUM ? VOLTAR.alvo : PADS[c.onde].alvo);
+    sim::clique(sim::noDesenho(arquivo::FUNDO_TABULEIRO), onde.x, onde.y);
+    if (c.voltaDepois) j.voltaNaEspera();
+    EXPECT_FALSE(joga());
+
+    EXPECT_EQ(sim::pendentes(), 0u);
+    const Partida p = le();
+    EXPECT_EQ(p.respostas, c.respostas);
+    EXPECT_EQ(p.reproducoes.size(), c.reproducoes);
+    EXPECT_EQ(p.esperas, c.esperas) << "times the game sat waiting for a click";
+}
+
+const CasoDeCliqueNaComparacao casosDeCliqueNaComparacao[] = {
+    {"NoMeioDaRodadaEhARespostaSeguinte", 1 + 1, VERMELHO, true, {VERDE, VERDE, VERMELHO}, 3, 3},
+    {"DepoisDaRodadaVoltarEncerraNoDreno", 1, NENHUM, false, {VERDE}, 1, 1},
+    {"DepoisDaRodadaUmPadSePerdeNoDreno", 1, VERDE, true, {VERDE}, 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(NovoJogo, CliqueNaComparacao,
+                         ::testing::ValuesIn(casosDeCliqueNaComparacao),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
 TEST_F(NovoJogo, VoltarNaPausaAntesDaReproducaoEncerraNaLeituraSeguinte) {
     const std::vector<int> plano = {VERDE, VERMELHO, AMARELO};
     Jogador j(MEDIO, plano);
@@ -825,9 +861,8 @@ TEST_F(NovoJogo, DepoisDoFimDeJogoOMenuVoltaComAMusicaEIgnoraOsCliquesDaEspera) 
     Interface().inicio();
 
     EXPECT_EQ(sim::pendentes(), 0u) << "the menu left before its own Leave";
-    int jogos = 0;
-    for (const Registro& r : sim::doTipo(Tipo::CARGA))
-        jogos += r.arquivo == DIFICULDADES[0].botao.imagem;
+    int jogos = 0;  // difficulty screens drawn
+    for (const Registro& r : sim::desenhos()) jogos += r.arquivo == DIFICULDADES[0].botao.imagem;
     EXPECT_EQ(jogos, 1);
 
     // The music: looping, stopped for the game, the game's end heard whole,
@@ -1019,17 +1054,23 @@ TEST_F(NovoJogo, QuinhentasPartidasSeguidasNaoDeixamNadaVivo) {
     }
 }
 
-// A queue that cannot be made in the middle of a game ends the program;
-// the point already scored is in the record file, whole.
+// A queue that cannot be made in the middle of a game ends it, telling the
+// menu to end the program; the point already scored is in the record file,
+// whole, and nothing the game made is left alive.
 TEST_F(NovoJogo, SemFilaNoMeioDoJogoTerminaComErroEORecordeGuardadoFica) {
     Jogador j(FACIL, {VERDE, VERDE});
     j.acerta(1);
     // Made: the difficulty screen's queue, the game's, round 1's playback's
     // and the one after the press. Round 2's playback gets none.
     sim::falhaFila(true, 4);
-    EXPECT_EXIT(joga(), ::testing::ExitedWithCode(1),
-                "cromavel: erro: não foi possível criar uma fila de eventos");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(joga());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cromavel: erro: não foi possível criar uma fila de eventos\n");
     EXPECT_EQ(recorde(), "1");
+    const Partida p = le();
+    EXPECT_EQ(p.reproducoes.size(), 1u) << "round 2 was not played back";
+    EXPECT_TRUE(sim::semVazamentos(false));
 }
 
 }  // namespace

@@ -14,8 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,7 +34,79 @@ namespace fs = std::filesystem;
 using apoio::escreveArquivo;
 using apoio::leArquivo;
 
+// What a network home may answer to the record's calls, set by a test
+// (in a child process, unless it puts things back): every flock, link or
+// read fails with that error (0: the real call is made), and every fsync
+// waits while the gate is shut, then for the delay given. The record's
+// calls reach these through the linker (--wrap).
+namespace rede {
+std::atomic<int> erroFlock{0};
+std::atomic<int> erroLink{0};
+std::atomic<int> erroLeitura{0};
+std::atomic<bool> portaoFechado{false};
+std::atomic<bool> fsyncNoPortao{false};
+std::atomic<int> atrasoFsyncMs{0};
+}  // namespace rede
+
+extern "C" {
+int __real_flock(int fd, int operacao);
+int __real_link(const char* de, const char* para);
+ssize_t __real_pread(int fd, void* dados, size_t n, off_t onde);
+ssize_t __real___pread_chk(int fd, void* dados, size_t n, off_t onde, size_t tamanho);
+int __real_fsync(int fd);
+
+int __wrap_flock(int fd, int operacao) {
+    if (const int erro = rede::erroFlock) {
+        errno = erro;
+        return -1;
+    }
+    return __real_flock(fd, operacao);
+}
+int __wrap_link(const char* de, const char* para) {
+    if (const int erro = rede::erroLink) {
+        errno = erro;
+        return -1;
+    }
+    return __real_link(de, para);
+}
+// Built with fortification, the reads of a buffer of known size go
+// through __pread_chk.
+ssize_t __wrap_pread(int fd, void* dados, size_t n, off_t onde) {
+    if (const int erro = rede::erroLeitura) {
+        errno = erro;
+        return -1;
+    }
+    return __real_pread(fd, dados, n, onde);
+}
+ssize_t __wrap___pread_chk(int fd, void* dados, size_t n, off_t onde, size_t tamanho) {
+    if (const int erro = rede::erroLeitura) {
+        errno = erro;
+        return -1;
+    }
+    return __real___pread_chk(fd, dados, n, onde, tamanho);
+}
+int __wrap_fsync(int fd) {
+    while (rede::portaoFechado) {
+        rede::fsyncNoPortao = true;
+        usleep(1000);
+    }
+    if (const int ms = rede::atrasoFsyncMs) usleep(static_cast<useconds_t>(ms) * 1000);
+    return __real_fsync(fd);
+}
+}
+
 namespace {
+
+// Puts the stand-ins back as real calls when a test in this process is done.
+struct RedeReal {
+    ~RedeReal() {
+        rede::erroFlock = 0;
+        rede::erroLink = 0;
+        rede::erroLeitura = 0;
+        rede::portaoFechado = false;
+        rede::atrasoFsyncMs = 0;
+    }
+};
 
 // When the tests run as root, the record's code runs as `nobody` in a child
 // process, so that permissions bind as they do for a player.
@@ -44,6 +120,24 @@ gid_t grupoJogador() { return geteuid() == 0 ? NENHUM_GRUPO : getegid(); }
 void tornaSeJogador() {
     if (geteuid() != 0) return;
     if (setgroups(0, nullptr) != 0 || setgid(NENHUM_GRUPO) != 0 || setuid(NINGUEM) != 0) _exit(3);
+}
+
+// Whether the player's user can be had: root in a user namespace that maps
+// root alone (unshare -r, as some package builders run) has no `nobody`.
+bool jogadorDisponivel() {
+    static const bool disponivel = [] {
+        if (geteuid() != 0) return true;
+        const pid_t filho = fork();
+        if (filho < 0) return false;
+        if (filho == 0) {
+            tornaSeJogador();
+            _exit(0);
+        }
+        int estado = 0;
+        waitpid(filho, &estado, 0);
+        return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+    }();
+    return disponivel;
 }
 
 // Hands `caminho` and all below it to the player.
@@ -63,18 +157,20 @@ void encheODisco() {
     setrlimit(RLIMIT_FSIZE, &limite);
 }
 
-// Runs `acao` in a child process as the player and gives back what it
-// returned; "bloqueou" when it had not ended after `segundos`.
-std::string comoJogador(const std::function<std::string()>& acao, bool discoCheio = false,
-                        int segundos = 10) {
+// Runs `acao` in a child process (as the player, when asked) and gives back
+// what it returned; "bloqueou" when it had not ended after `segundos`.
+std::string emFilho(const std::function<std::string()>& acao, bool jogador, bool discoCheio = false,
+                    int segundos = 10) {
     int cano[2];
     if (pipe(cano) != 0) return "sem cano";
+    // What the test printed is not printed again by a child that exits.
+    std::fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) return "sem fork";
     if (filho == 0) {
         close(cano[0]);
         if (discoCheio) encheODisco();
-        tornaSeJogador();
+        if (jogador) tornaSeJogador();
         const std::string resposta = acao();
         const bool escrito = write(cano[1], resposta.data(), resposta.size()) ==
                              static_cast<ssize_t>(resposta.size());
@@ -105,6 +201,30 @@ std::string comoJogador(const std::function<std::string()>& acao, bool discoChei
     return resposta;
 }
 
+std::string comoJogador(const std::function<std::string()>& acao, bool discoCheio = false) {
+    return emFilho(acao, true, discoCheio);
+}
+
+// Only in a child: runs `acao` with stderr going to a file, and gives back
+// what it returned, a line "--", then what it wrote on stderr.
+std::string comErro(const std::function<std::string()>& acao) {
+    std::FILE* arquivo = std::tmpfile();
+    if (!arquivo) return "sem arquivo";
+    const int antes = dup(2);
+    dup2(fileno(arquivo), 2);
+    const std::string resposta = acao();
+    std::fflush(stderr);
+    dup2(antes, 2);
+    close(antes);
+    std::rewind(arquivo);
+    std::string escrito;
+    char pedaco[256];
+    for (std::size_t n; (n = std::fread(pedaco, 1, sizeof pedaco, arquivo)) > 0;)
+        escrito.append(pedaco, n);
+    std::fclose(arquivo);
+    return resposta + "\n--\n" + escrito;
+}
+
 // What stands at `caminho`, for comparing with a table.
 std::string descreve(const fs::path& caminho) {
     std::error_code erro;
@@ -126,20 +246,22 @@ std::vector<std::string> sobras(const fs::path& pasta, const std::string& exceto
 }
 
 // A private folder holding recordes/, whose record file is `caminho`.
-class ArquivoRecorde : public ::testing::Test {
+class ArquivoRecorde : public apoio::ComPastaDeRecordes<::testing::Test> {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(raiz.caminho().empty());
-        fs::create_directory(pasta);
-        fs::permissions(pasta, fs::perms::all);
-    }
-
     void escreve(const std::string& conteudo) { escreveArquivo(caminho, conteudo); }
     std::optional<std::string> conteudo() const { return leArquivo(caminho); }
+};
 
-    apoio::PastaTemporaria raiz{"recorde_test"};
-    const fs::path pasta = raiz / "recordes";
-    const std::string caminho = (pasta / "recordes.txt").string();
+// Tests whose record code runs as the player, so that permissions bind:
+// as root, that is `nobody`.
+class ComoJogador : public ArquivoRecorde {
+protected:
+    void SetUp() override {
+        ArquivoRecorde::SetUp();
+        if (!jogadorDisponivel())
+            GTEST_SKIP() << "run as root, this test plays as nobody (uid " << NINGUEM
+                         << "), whom this user namespace does not map";
+    }
 };
 
 TEST_F(ArquivoRecorde, CarregaLeComoLeituraFormatadaECriaOArquivoQueFalta) {
@@ -165,6 +287,14 @@ TEST_F(ArquivoRecorde, CarregaLeComoLeituraFormatadaECriaOArquivoQueFalta) {
         {"the bottom", "-2147483648", INT_MIN, "-2147483648"},
         {"far below the bottom", "-99999999999", INT_MIN, "-99999999999"},
         {"a hundred digits", std::string(100, '9'), INT_MAX, std::string(100, '9')},
+        // However many blanks come first, in whatever pieces the file is read.
+        {"a hundred blanks first", std::string(100, ' ') + "500", 500,
+         std::string(100, ' ') + "500"},
+        {"511 blanks, then a sign", std::string(511, ' ') + "-8", -8, std::string(511, ' ') + "-8"},
+        {"4093 blanks, then digits", std::string(4093, '\n') + "123456", 123456,
+         std::string(4093, '\n') + "123456"},
+        {"a mebibyte of blanks", std::string(1 << 20, '\t') + "9 ", 9,
+         std::string(1 << 20, '\t') + "9 "},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -179,7 +309,7 @@ TEST_F(ArquivoRecorde, GuardarSoSobeOZerarSempreEscreveZero) {
     const struct {
         std::optional<std::string> antes;
         int novo;
-        const char* esperado;
+        std::string esperado;
     } casos[] = {
         {"17", 18, "18"},
         {"  42\n", 43, "43"},
@@ -192,6 +322,9 @@ TEST_F(ArquivoRecorde, GuardarSoSobeOZerarSempreEscreveZero) {
         {"10", 6, "10"},
         {"10", 10, "10"},
         {"5", -12, "5"},
+        // A record read in full, past its leading blanks, is weighed as it is.
+        {std::string(100, ' ') + "500", 1, std::string(100, ' ') + "500"},
+        {std::string(100, ' ') + "500", 501, "501"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::string(caso.antes.value_or("(none)")) + " <- " +
@@ -208,7 +341,7 @@ TEST_F(ArquivoRecorde, GuardarSoSobeOZerarSempreEscreveZero) {
         SCOPED_TRACE(antes.value_or("(none)"));
         fs::remove(caminho);
         if (antes) escreve(*antes);
-        zeraRecorde(caminho.c_str());
+        EXPECT_TRUE(zeraRecorde(caminho.c_str()));
         EXPECT_EQ(conteudo(), "0");
         EXPECT_EQ(carregaRecorde(caminho.c_str()), 0);
     }
@@ -311,7 +444,7 @@ const CasoDeFalha casosDeFalha[] = {
     {"DiscoCheioSemArquivo", [](const fs::path&) {}, true, 0, 1234, "\"0\""},
 };
 
-class FalhaDeRecorde : public ArquivoRecorde, public ::testing::WithParamInterface<CasoDeFalha> {};
+class FalhaDeRecorde : public ComoJogador, public ::testing::WithParamInterface<CasoDeFalha> {};
 
 TEST_P(FalhaDeRecorde, NadaBloqueiaENadaSePerde) {
     const CasoDeFalha& caso = GetParam();
@@ -352,7 +485,7 @@ TEST_F(ArquivoRecorde, ZerarPorUmLinkMantemOLink) {
     EXPECT_EQ(leArquivo(raiz / "sincronizada/meu.txt"), "0");
 }
 
-TEST_F(ArquivoRecorde, DizPorQueORecordeNaoFica) {
+TEST_F(ComoJogador, DizPorQueORecordeNaoFica) {
     const struct {
         const char* nome;
         std::function<void(const fs::path&)> prepara;
@@ -397,27 +530,188 @@ TEST_F(ArquivoRecorde, DizPorQueORecordeNaoFica) {
     }
 }
 
-TEST_F(ArquivoRecorde, CopiasDeixadasPorUmaGravacaoInterrompidaSomemNaLeitura) {
-    escreve("8");
-    for (const char* nome : {".recordes.txt.a1B2c3", ".recordes.txt.ZZZZZZ"})
-        escreveArquivo(pasta / nome, "9");
-    escreveArquivo(pasta / "notas.txt", "do jogador");  // not ours: stays
-    EXPECT_EQ(carregaRecorde(caminho.c_str()), 8);
-    EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{"notas.txt"});
+TEST_F(ArquivoRecorde, SoAsCopiasDoJogoDeixadasPorUmaGravacaoInterrompidaSomem) {
+    // Ours go, at the next load or store, with a lock or without one. What
+    // another program made stays: rsync's temporary copy of the record
+    // (`.recordes.txt.` and six characters, as earlier versions of the game
+    // named theirs too), another file's copies, the player's own files.
+    const std::vector<std::string> nossas = {".recordes.txt.cromavel-4242-0",
+                                             ".recordes.txt.cromavel-7-13"};
+    std::vector<std::string> alheias = {".recordes.txt.a1B2c3",    ".recordes.txt.ZZZZZZ",
+                                        ".recordes.txt.cromavel",  ".recordes.txt.cromavel-x",
+                                        ".outro.txt.cromavel-1-0", "notas.txt"};
+    std::sort(alheias.begin(), alheias.end());
+    const struct {
+        const char* nome;
+        int erroFlock;
+        std::function<void(const char*)> acao;
+    } casos[] = {
+        {"load", 0, [](const char* c) { carregaRecorde(c); }},
+        {"store", 0, [](const char* c) { salvaRecorde(9, c); }},
+        {"store without a lock", ENOLCK, [](const char* c) { salvaRecorde(9, c); }},
+        {"reset without a lock", ENOLCK, [](const char* c) { zeraRecorde(c); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        escreve("8");
+        for (const auto& nome : nossas) escreveArquivo(pasta / nome, "9");
+        for (const auto& nome : alheias) escreveArquivo(pasta / nome, "9");
+        // The line about the lock is another test's business.
+        const std::string resposta = emFilho(
+            [&] {
+                return comErro([&] {
+                    rede::erroFlock = caso.erroFlock;
+                    caso.acao(caminho.c_str());
+                    return std::string("ok");
+                });
+            },
+            false);
+        EXPECT_EQ(resposta.substr(0, 6), "ok\n--\n");
+        std::vector<std::string> ficaram = sobras(pasta, "recordes.txt");
+        std::sort(ficaram.begin(), ficaram.end());
+        EXPECT_EQ(ficaram, alheias);
+        for (const auto& nome : alheias) EXPECT_EQ(leArquivo(pasta / nome), "9") << nome;
+        for (const auto& nome : alheias) fs::remove(pasta / nome);
+    }
 }
 
 TEST_F(ArquivoRecorde, ACopiaDeUmaGravacaoEmCursoFica) {
     // Another copy of the game holds the record while it writes its copy.
     escreve("8");
-    escreveArquivo(pasta / ".recordes.txt.emUso1", "9");
+    const std::string emUso = ".recordes.txt.cromavel-99-0";
+    escreveArquivo(pasta / emUso, "9");
     const int outro = open(caminho.c_str(), O_RDONLY);
     ASSERT_GE(outro, 0);
     ASSERT_EQ(flock(outro, LOCK_EX), 0);
     EXPECT_EQ(carregaRecorde(caminho.c_str()), 8);
-    EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{".recordes.txt.emUso1"});
+    EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{emUso});
     close(outro);
     EXPECT_EQ(carregaRecorde(caminho.c_str()), 8);
     EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
+}
+
+// A network home that refuses locks (ENOLCK without a lock manager, or
+// another error) or hard links: the record is still made, stored, weighed
+// and reset, and where no lock can be had one line on stderr says so,
+// however many stores there are. Each case runs in a process of its own,
+// as a game would.
+TEST_F(ArquivoRecorde, SemTravaOuSemLinkORecordeAindaEhGuardado) {
+    const struct {
+        const char* nome;
+        int erroFlock;
+        int erroLink;
+    } casos[] = {
+        {"locks and links work", 0, 0},
+        {"no lock manager", ENOLCK, 0},
+        {"locks not supported", EOPNOTSUPP, 0},
+        {"locks refused otherwise", EINVAL, 0},
+        {"locks failing", EIO, 0},
+        {"no hard links (vfat)", 0, EPERM},
+        {"hard links not supported", 0, EOPNOTSUPP},
+        {"hard links not implemented", 0, ENOSYS},
+        {"hard links failing", 0, EIO},
+        {"neither", ENOLCK, EIO},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove(caminho);
+        const std::string resposta = emFilho(
+            [&] {
+                return comErro([&] {
+                    rede::erroFlock = caso.erroFlock;
+                    rede::erroLink = caso.erroLink;
+                    auto agora = [&] { return " " + descreve(caminho); };
+                    std::string r = std::to_string(carregaRecorde(caminho.c_str()));
+                    r += agora();
+                    salvaRecorde(3, caminho.c_str());
+                    r += agora();
+                    salvaRecorde(2, caminho.c_str());
+                    r += agora();
+                    {
+                        GravadorDeRecorde gravador(caminho.c_str());
+                        gravador.guarda(4);
+                        gravador.guarda(5);
+                    }
+                    r += agora();
+                    r += zeraRecorde(caminho.c_str()) ? " zerado" : " mantido";
+                    r += agora();
+                    return r;
+                });
+            },
+            false);
+        const std::string aviso = caso.erroFlock ? "cromavel: aviso: " + caminho +
+                                                       " não aceita trava; o recorde é guardado "
+                                                       "sem ela\n"
+                                                 : "";
+        EXPECT_EQ(resposta, "0 \"0\" \"3\" \"3\" \"5\" zerado \"0\"\n--\n" + aviso);
+        EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
+    }
+}
+
+// A record that cannot be read (an I/O error on a network home) is never
+// taken for 0 and written over; the game goes on showing 0.
+TEST_F(ArquivoRecorde, UmRecordeIlegivelNaoEhSobrescrito) {
+    const std::string antes = std::string(100, ' ') + "500";
+    const struct {
+        const char* nome;
+        std::function<int(const char*)> acao;  // what the game would show
+    } casos[] = {
+        {"load", [](const char* c) { return carregaRecorde(c); }},
+        {"store a point",
+         [](const char* c) {
+             salvaRecorde(1, c);
+             return 0;
+         }},
+        {"store a higher one",
+         [](const char* c) {
+             salvaRecorde(501, c);
+             return 0;
+         }},
+        {"store from a game",
+         [](const char* c) {
+             GravadorDeRecorde(c).guarda(1);
+             return 0;
+         }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        escreve(antes);
+        {
+            const RedeReal depois;
+            rede::erroLeitura = EIO;
+            EXPECT_EQ(caso.acao(caminho.c_str()), 0);
+        }
+        EXPECT_EQ(conteudo(), antes);
+        EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ArquivoRecorde, UmRecordeNovoTemOModoQueAMascaraDoJogadorDa) {
+    const struct {
+        mode_t mascara;
+        int erroLink;
+        fs::perms modo;
+    } casos[] = {
+        {022, 0, fs::perms(0644)}, {077, 0, fs::perms(0600)},     {002, 0, fs::perms(0664)},
+        {0, 0, fs::perms(0666)},   {027, EPERM, fs::perms(0640)},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.mascara) + ", link error " +
+                     std::to_string(caso.erroLink));
+        fs::remove(caminho);
+        const std::string resposta = emFilho(
+            [&] {
+                umask(caso.mascara);
+                rede::erroLink = caso.erroLink;
+                salvaRecorde(5, caminho.c_str());
+                const mode_t agora = umask(0);
+                return agora == caso.mascara ? "" : "the mask became " + std::to_string(agora);
+            },
+            false);
+        EXPECT_EQ(resposta, "");
+        EXPECT_EQ(conteudo(), "5");
+        EXPECT_EQ(fs::status(caminho).permissions(), caso.modo);
+    }
 }
 
 // A whole number, as a store leaves it: digits, and in place perhaps the
@@ -464,13 +758,13 @@ void mataNoMeioDeGravacoes(const fs::path& pasta, const std::string& caminho, in
                 cortadas, ultimo);
 }
 
-TEST_F(ArquivoRecorde, MortoNoMeioDeUmaGravacaoORecordeFicaInteiro) {
+TEST_F(ComoJogador, MortoNoMeioDeUmaGravacaoORecordeFicaInteiro) {
     escreve("0");
     doaAoJogador(pasta);
     mataNoMeioDeGravacoes(pasta, caminho, 200);
 }
 
-TEST_F(ArquivoRecorde, MortoNoMeioDeUmaGravacaoNoLugarORecordeFicaInteiro) {
+TEST_F(ComoJogador, MortoNoMeioDeUmaGravacaoNoLugarORecordeFicaInteiro) {
     // A folder that takes no new file: the record is rewritten where it is,
     // across number lengths (9 to 10, 99 to 100...).
     escreve("5");
@@ -479,7 +773,7 @@ TEST_F(ArquivoRecorde, MortoNoMeioDeUmaGravacaoNoLugarORecordeFicaInteiro) {
     mataNoMeioDeGravacoes(pasta, caminho, 200);
 }
 
-TEST_F(ArquivoRecorde, DoisJogosGuardandoAoMesmoTempoFicaOMaior) {
+TEST_F(ComoJogador, DoisJogosGuardandoAoMesmoTempoFicaOMaior) {
     escreve("0");
     doaAoJogador(pasta);
     constexpr int PONTOS = 300;
@@ -514,6 +808,137 @@ TEST_F(ArquivoRecorde, DoisJogosGuardandoAoMesmoTempoFicaOMaior) {
     }
     EXPECT_EQ(conteudo(), std::to_string(PONTOS));
     EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
+}
+
+TEST_F(ComoJogador, ZerarDizSeOConseguiu) {
+    const struct {
+        const char* nome;
+        std::function<void(const fs::path& raiz)> prepara;
+        bool zerado;
+        std::string depois;  // what stands at recordes/recordes.txt
+        const char* motivo;  // a part of the stderr line; "" when it worked
+    } casos[] = {
+        {"a record", [](const fs::path& r) { escreveEm(r, "42"); }, true, "\"0\"", ""},
+        {"no file yet", [](const fs::path&) {}, true, "\"0\"", ""},
+        {"a read-only folder, the file writable",
+         [](const fs::path& r) {
+             escreveEm(r, "42");
+             somenteLeitura(r / "recordes");
+         },
+         true, "\"0\"", ""},
+        {"a read-only file",
+         [](const fs::path& r) {
+             escreveEm(r, "42");
+             fs::permissions(r / "recordes/recordes.txt", fs::perms::owner_read |
+                                                              fs::perms::group_read |
+                                                              fs::perms::others_read);
+         },
+         false, "\"42\"", "recordes.txt não pode ser escrito"},
+        {"a read-only file holding 0 already",
+         [](const fs::path& r) {
+             escreveEm(r, "0");
+             fs::permissions(r / "recordes/recordes.txt", fs::perms::owner_read);
+         },
+         true, "\"0\"", ""},
+        {"no folder", [](const fs::path& r) { fs::remove(r / "recordes"); }, false, "ausente",
+         "a pasta"},
+        {"a fifo", [](const fs::path& r) { mkfifo((r / "recordes/recordes.txt").c_str(), 0666); },
+         false, "fifo", "não é um arquivo comum"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        apoio::PastaTemporaria outra("recorde_test");
+        fs::create_directory(outra / "recordes");
+        caso.prepara(outra.caminho());
+        doaAoJogador(outra.caminho());
+        const std::string arquivo = (outra / "recordes/recordes.txt").string();
+        const std::string resposta = comoJogador(
+            [&] { return comErro([&] { return zeraRecorde(arquivo.c_str()) ? "sim" : "não"; }); });
+        const std::size_t corte = resposta.find("\n--\n");
+        ASSERT_NE(corte, std::string::npos) << resposta;
+        const std::string erro = resposta.substr(corte + 4);
+        EXPECT_EQ(resposta.substr(0, corte), caso.zerado ? "sim" : "não");
+        EXPECT_EQ(descreve(arquivo), caso.depois);
+        if (caso.zerado) {
+            EXPECT_EQ(erro, "");
+        } else {
+            EXPECT_EQ(erro.rfind("cromavel: aviso: o recorde não pôde ser zerado: ", 0), 0u)
+                << erro;
+            EXPECT_NE(erro.find(caso.motivo), std::string::npos) << erro;
+            EXPECT_EQ(std::count(erro.begin(), erro.end(), '\n'), 1) << erro;
+        }
+    }
+}
+
+// ------------------------------------------------------- a game's stores
+
+TEST_F(ArquivoRecorde, OGravadorGuardaOUltimoETudoEstaGuardadoQuandoAcaba) {
+    const struct {
+        std::optional<std::string> antes;
+        std::vector<int> pontos;
+        std::optional<std::string> depois;
+    } casos[] = {
+        {"0", {1, 2, 3}, "3"},
+        {std::nullopt, {7}, "7"},
+        {"10", {4, 11}, "11"},
+        {"9", {3}, "9"},
+        {"0", {}, "0"},
+        {std::nullopt, {}, std::nullopt},  // nothing handed over, nothing made
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.antes.value_or("(none)") + " <- " + testing::PrintToString(caso.pontos));
+        fs::remove(caminho);
+        if (caso.antes) escreve(*caso.antes);
+        {
+            GravadorDeRecorde gravador(caminho.c_str());
+            for (int ponto : caso.pontos) gravador.guarda(ponto);
+        }
+        EXPECT_EQ(conteudo(), caso.depois);
+        EXPECT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ArquivoRecorde, OJogoSegueEnquantoUmaGravacaoDemora) {
+    // A store held up in its fsync, as on a slow network home: the game
+    // hands over its next records and goes on; the latest is stored once
+    // the disk answers, when the game is done. A game held up with it would
+    // block, and the child would be killed.
+    escreve("0");
+    const std::string resposta = emFilho(
+        [&] {
+            rede::portaoFechado = true;
+            std::string r;
+            {
+                GravadorDeRecorde gravador(caminho.c_str());
+                gravador.guarda(5);
+                for (int i = 0; i < 5000 && !rede::fsyncNoPortao; ++i) usleep(1000);
+                if (!rede::fsyncNoPortao) return std::string("the store never began");
+                gravador.guarda(6);
+                gravador.guarda(7);
+                r = descreve(caminho);
+                rede::portaoFechado = false;
+            }
+            return r + " " + descreve(caminho);
+        },
+        false);
+    EXPECT_EQ(resposta, "\"0\" \"7\"");
+}
+
+TEST_F(ArquivoRecorde, SaindoComExitNoMeioDeUmaGravacaoORecordeFica) {
+    // A game that ends the program through exit() while its store waits on
+    // a slow disk: the record is on disk when the process is gone.
+    escreve("0");
+    const std::string resposta = emFilho(
+        [&] {
+            rede::atrasoFsyncMs = 300;
+            GravadorDeRecorde gravador(caminho.c_str());
+            gravador.guarda(9);
+            std::exit(0);
+            return std::string("not reached");
+        },
+        false);
+    EXPECT_EQ(resposta, "");
+    EXPECT_EQ(conteudo(), "9");
 }
 
 TEST_F(ArquivoRecorde, UmaCopiaQueCarregouAntesNaoBaixaORecordeDaOutra) {

@@ -5,11 +5,14 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,9 @@ protected:
         for (const auto& r : sim::doTipo(Tipo::CARGA)) n += r.arquivo == arquivo;
         return n;
     }
+    static int contaDesenhos(const std::string& arquivo) {
+        return static_cast<int>(desenhosDe(sim::registro(), arquivo).size());
+    }
 
     apoio::PastaTemporaria pasta{"telas_test"};
     std::optional<apoio::NaPasta> naPasta;
@@ -79,28 +85,79 @@ protected:
 
 // ---------------------------------------------------------------- hit test
 
-// What a release at (x, y) hits on the board: a colour number, 'V' for the
-// back button, or -1.
-int alvoNoTabuleiro(int x, int y) {
-    if (VOLTAR.alvo.contem(x, y)) return 'V';
-    for (int cor : ORDEM_PADS)
-        if (PADS[cor].alvo.contem(x, y)) return cor;
-    return -1;
-}
-
+// The board's hit test at the edges of the pads, of the gaps between them
+// and of the back button: the pad a release presses (or NENHUM) and whether
+// it is on the back button.
 TEST(Alvo, BordasDosPadsEDoVoltar) {
     const struct {
-        int x, y, esperado;
+        int x, y, pad;
+        bool voltar;
     } casos[] = {
-        {115, 103, VERDE},    {114, 103, -1},   {115, 102, -1},      {247, 227, VERDE},
-        {248, 227, -1},       {300, 240, -1},   {255, 300, -1},      {270, 103, VERMELHO},
-        {402, 227, VERMELHO}, {269, 150, -1},   {115, 250, AMARELO}, {247, 374, AMARELO},
-        {115, 249, -1},       {270, 250, AZUL}, {402, 374, AZUL},    {403, 374, -1},
-        {402, 375, -1},       {605, 547, 'V'},  {787, 590, 'V'},     {604, 547, -1},
-        {788, 590, -1},       {605, 546, -1},   {605, 591, -1},
+        {115, 103, VERDE, false},  {114, 103, NENHUM, false},   {115, 102, NENHUM, false},
+        {247, 227, VERDE, false},  {248, 227, NENHUM, false},   {300, 240, NENHUM, false},
+        {255, 300, NENHUM, false}, {270, 103, VERMELHO, false}, {402, 227, VERMELHO, false},
+        {269, 150, NENHUM, false}, {115, 250, AMARELO, false},  {247, 374, AMARELO, false},
+        {115, 249, NENHUM, false}, {270, 250, AZUL, false},     {402, 374, AZUL, false},
+        {403, 374, NENHUM, false}, {402, 375, NENHUM, false},   {605, 547, NENHUM, true},
+        {787, 590, NENHUM, true},  {604, 547, NENHUM, false},   {788, 590, NENHUM, false},
+        {605, 546, NENHUM, false}, {605, 591, NENHUM, false},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(alvoNoTabuleiro(c.x, c.y), c.esperado) << "(" << c.x << ", " << c.y << ")";
+    for (const auto& c : casos) {
+        SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+        EXPECT_EQ(padEm(c.x, c.y), c.pad);
+        EXPECT_EQ(noVoltar(c.x, c.y), c.voltar);
+    }
+}
+
+// -------------------------------------------------------------- data files
+
+// Every data file the game reads, spelt out here as the game's description
+// spells it: a misspelt path in Tabuleiro.h passes the generator and the
+// data check, which read the same constants, but not this table.
+TEST(Arquivos, OsCaminhosDeCadaPapelEALista) {
+    const struct {
+        const char* caminho;
+        const char* esperado;
+    } casos[] = {
+        {arquivo::ICONE, "images/icon.png"},
+        {arquivo::FUNDO_MENU, "images/fundo1.jpg"},
+        {NOVO_JOGO.imagem, "images/novoJogo.png"},
+        {REGRAS.imagem, "images/regras.png"},
+        {SAIR.imagem, "images/sair.png"},
+        {REINICIAR_RECORDE.imagem, "images/reiniciarrecorde.png"},
+        {arquivo::FUNDO_REGRAS, "images/regras_fundo.jpg"},
+        {VOLTAR.imagem, "images/voltar.png"},
+        {arquivo::FUNDO_TABULEIRO, "images/fundoNovoJogo.jpg"},
+        {PADS[VERDE].imagem, "images/verde.png"},
+        {PADS[AMARELO].imagem, "images/amarelo.png"},
+        {PADS[VERMELHO].imagem, "images/vermelho.png"},
+        {PADS[AZUL].imagem, "images/azul.png"},
+        {arquivo::CLARO, "images/claro.png"},
+        {arquivo::GAMEOVER, "images/gameover.jpg"},
+        {DIFICULDADES[0].botao.imagem, "images/facil.png"},
+        {DIFICULDADES[1].botao.imagem, "images/medio.png"},
+        {DIFICULDADES[2].botao.imagem, "images/dificil.png"},
+        {arquivo::LOADING, "images/loading.jpg"},
+        {arquivo::LOADING_BOLA, "images/loading_ball.png"},
+        {arquivo::FONTE, "fonts/times.ttf"},
+        {arquivo::MUSICA, "sounds/fundo1.wav"},
+        {arquivo::SOM_CONTAGEM, "sounds/contagem.wav"},
+        {arquivo::SOM_GAMEOVER, "sounds/gameover.wav"},
+        {PADS[AZUL].som, "sounds/azul.wav"},
+        {PADS[AMARELO].som, "sounds/amarelo.wav"},
+        {PADS[VERDE].som, "sounds/verde.wav"},
+        {PADS[VERMELHO].som, "sounds/vermelho.wav"},
+    };
+    std::multiset<std::string> esperados;
+    for (const auto& c : casos) {
+        EXPECT_STREQ(c.caminho, c.esperado);
+        esperados.insert(c.esperado);
+    }
+    EXPECT_STREQ(arquivo::RECORDE, "recordes/recordes.txt");
+    // What start-up checks for: these 28, each once, and not the record.
+    EXPECT_EQ(
+        std::multiset<std::string>(std::begin(TODOS_OS_ARQUIVOS), std::end(TODOS_OS_ARQUIVOS)),
+        esperados);
 }
 
 // ----------------------------------------------------------- board drawing
@@ -150,14 +207,21 @@ TEST_F(Tela, TabuleiroDesenhaTudoNoLugarEMostra) {
     EXPECT_EQ(sim::doTipo(Tipo::MOSTRA).size(), 1u);
 }
 
+// Each drawing shows the whole board with the numbers it is given, reads
+// its files afresh (nothing is cached) and leaves nothing loaded.
 TEST_F(Tela, TabuleiroCarregaESoltaTudoACadaVez) {
-    Interface go;
-    for (int i = 0; i < 3; ++i) go.desenhaNovoJogo(0, 0);
-    EXPECT_EQ(contaCargas(arquivo::FONTE), 6);
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_TABULEIRO), 3);
-    EXPECT_EQ(sim::doTipo(Tipo::LIBERA).size(), 3u * 8u);
-    EXPECT_EQ(sim::escritos(sim::mostrado()),
-              (std::vector<std::string>{"PONTOS:", "0", "RECORDE:", "0"}));
+    const struct { int pontos, recorde; } placares[] = {{0, 0}, {1, 5}, {2, 5}};
+    for (const auto& placar : placares) {
+        SCOPED_TRACE(placar.pontos);
+        sim::limpaRegistro();
+        Interface().desenhaNovoJogo(placar.pontos, placar.recorde);
+        EXPECT_EQ(sim::escritos(sim::mostrado()),
+                  (std::vector<std::string>{"PONTOS:", std::to_string(placar.pontos),
+                                            "RECORDE:", std::to_string(placar.recorde)}));
+        EXPECT_EQ(sim::arquivos(sim::mostrado()).size(), 6u);
+        EXPECT_EQ(contaCargas(arquivo::FUNDO_TABULEIRO), 1);
+        EXPECT_TRUE(sim::semVazamentos(false));
+    }
 }
 
 TEST_F(Tela, RedesenhoApagaALuz) {
@@ -194,13 +258,16 @@ protected:
         ligaSom();
         fila = Fila();
     }
-    // Plays `cores` back from a plain board; returns the playback's result.
+    // Plays `cores` back from a plain board; true when it played them all,
+    // false when the back button stopped it.
     bool toca(const std::vector<int>& cores, int retiradas = 0) {
         for (int c : cores) fila.insereElemento(c);
         for (int i = 0; i < retiradas; ++i) fila.retiraElemento();
         Interface().desenhaNovoJogo(0, 0);
         sim::limpaRegistro();
-        return fila.imprime(2, 7, TEMPO);
+        const Rumo rumo = fila.imprime(2, 7, TEMPO);
+        EXPECT_NE(rumo, Rumo::SEM_FILA);
+        return rumo == Rumo::SEGUE;
     }
     // The pads lit, in order, as colour numbers.
     static std::vector<int> acesos() {
@@ -499,33 +566,51 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     EXPECT_TRUE(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).empty());
 }
 
-// A screen whose event queue cannot be made could never be left: the
-// program says so and ends instead of waiting forever.
-TEST_F(Inicio, SemFilaDeEventosTerminaComErroEmVezDeEsperarParaSempre) {
+// A screen whose event queue cannot be made could never be left: it ends at
+// once, so does every screen it was opened from, and janela returns false
+// (the program's status 1) with everything released, the window and the
+// music too. Nothing is shown or played after the failure.
+TEST_F(Inicio, SemFilaDeEventosTudoTerminaSoltandoTudo) {
+    const Retangulo pad = PADS[VERDE].alvo;
     const struct {
         const char* nome;
-        int filasAntes;  // queues made before the failing one
-        void (*tela)();
+        int filasAntes;                  // queues made before the failing one
+        std::vector<Retangulo> cliques;  // released in turn, each when the game waits
+        int menus;                       // times the menu was drawn
     } casos[] = {
-        {"menu", 0, [] { Interface().janela(); }},
-        {"rules", 0,
-         [] {
-             al_init();
-             al_install_mouse();
-             Interface().regras();
-         }},
-        {"menu after the rules", 1,
-         [] {
-             sim::clique(1.0, 200, 380);
-             Interface().janela();
-         }},
+        {"menu", 0, {}, 1},
+        {"rules", 1, {REGRAS.alvo}, 1},
+        {"menu after the rules", 2, {REGRAS.alvo, VOLTAR.alvo}, 2},
+        {"difficulty", 1, {NOVO_JOGO.alvo}, 1},
+        {"game, after the countdown", 2, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo}, 1},
+        {"playback", 3, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo}, 1},
+        {"after a press", 4, {NOVO_JOGO.alvo, DIFICULDADES[0].botao.alvo, pad}, 1},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
         sim::falhaFila(true, caso.filasAntes);
-        EXPECT_EXIT(caso.tela(), ::testing::ExitedWithCode(1),
-                    "cromavel: erro: não foi possível criar uma fila de eventos");
+        for (const Retangulo& r : caso.cliques)
+            sim::clique(sim::naEspera(), (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        EXPECT_FALSE(roda());
+        EXPECT_EQ(sim::pendentes(), 0u);
+        const std::string linha = "cromavel: erro: não foi possível criar uma fila de eventos\n";
+        EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+        EXPECT_EQ(erro.find("erro:"), erro.rfind("erro:")) << "one error line: " << erro;
+        EXPECT_EQ(desenhosDe(sim::registro(), REINICIAR_RECORDE.imagem).size(),
+                  static_cast<size_t>(caso.menus));
+
+        const auto& log = sim::registro();
+        const auto falha = std::find_if(log.begin(), log.end(), [](const sim::Registro& r) {
+            return r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::FILA && !r.sucesso;
+        });
+        ASSERT_NE(falha, log.end());
+        for (auto r = falha + 1; r != log.end(); ++r)
+            EXPECT_TRUE(r->tipo == Tipo::LIBERA || r->tipo == Tipo::DESREGISTRA ||
+                        r->tipo == Tipo::ALVO)
+                << "after the failure: " << *r;
+        EXPECT_TRUE(sim::semVazamentos(true));
+        EXPECT_TRUE(sim::soando().empty());
     }
 }
 
@@ -776,8 +861,8 @@ protected:
     // What the menu did: 'N' ran a game, 'R' the rules, 'Z' reset the
     // record, 'S' left at once; '-' nothing.
     char acao() const {
-        if (contaCargas(DIFICULDADES[0].botao.imagem) > 0) return 'N';
-        if (contaCargas(arquivo::FUNDO_REGRAS) > 0) return 'R';
+        if (contaDesenhos(DIFICULDADES[0].botao.imagem) > 0) return 'N';
+        if (contaDesenhos(arquivo::FUNDO_REGRAS) > 0) return 'R';
         if (!sim::doTipo(Tipo::CAIXA).empty()) return 'Z';
         return saiuEm < 10 ? 'S' : '-';
     }
@@ -894,6 +979,40 @@ TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
     EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
 }
 
+// New game and Rules start from a black back buffer, not from the menu: a
+// screen whose background is missing shows black around its own buttons.
+// (The difficulty screen's background is the menu's.)
+TEST_F(Menu, NovoJogoERegrasComecamDoPreto) {
+    const struct {
+        const char* nome;
+        Retangulo botao;
+        const char* fundo;    // the screen's background, missing here
+        const char* propria;  // a picture of the screen's own
+    } casos[] = {
+        {"new game", NOVO_JOGO.alvo, arquivo::FUNDO_MENU, DIFICULDADES[0].botao.imagem},
+        {"rules", REGRAS.alvo, arquivo::FUNDO_REGRAS, VOLTAR.imagem},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::falhaArquivo(c.fundo);
+        sim::guardaQuadros();
+        sim::clique(1.0, (c.botao.x0 + c.botao.x1) / 2, (c.botao.y0 + c.botao.y1) / 2);
+        roda();
+
+        const auto& quadros = sim::quadrosMostrados();
+        const auto primeiro = std::find_if(quadros.begin(), quadros.end(), [&](const auto& q) {
+            return !desenhosDe(q, c.propria).empty();
+        });
+        ASSERT_NE(primeiro, quadros.end()) << "the screen was never shown";
+        ASSERT_FALSE(primeiro->empty());
+        EXPECT_EQ(primeiro->front().tipo, Tipo::LIMPA) << primeiro->front();
+        EXPECT_EQ(primeiro->front().cor, (sim::Cor{0, 0, 0, 255}));
+        for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
+            EXPECT_TRUE(desenhosDe(*primeiro, b->imagem).empty()) << "the menu shows through";
+    }
+}
+
 TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 200, 460);  // on Leave's spot, in the rules screen
@@ -901,7 +1020,7 @@ TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     saiDoMenu(5.0);
     Interface().inicio();
     EXPECT_GE(sim::agora(), 5.0) << "the click made in the rules screen did not leave the menu";
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 2);
+    EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 2);
     EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
 }
 
@@ -911,22 +1030,66 @@ TEST_F(Menu, SairSeguidoDeNovoJogoNoMesmoDrenoAindaJoga) {
     sim::clique(2.0, 200, 285);  // easy
     sim::clique(40.0, 700, 570);
     Interface().inicio();
-    EXPECT_EQ(contaCargas(DIFICULDADES[0].botao.imagem), 1) << "one game";
-    EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 3) << "menu, difficulty, menu again";
+    EXPECT_EQ(contaDesenhos(DIFICULDADES[0].botao.imagem), 1) << "one game";
+    EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 3) << "menu, difficulty, menu again";
     EXPECT_EQ(sim::pendentes(), 0u);
 }
 
-TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
-    ligaSom();
+// Reset record, then Leave.
+class Reiniciar : public Menu {
+protected:
+    void SetUp() override {
+        Menu::SetUp();
+        ligaSom();
+    }
+    // Runs the menu; gives back what it wrote on stderr.
+    static std::string reinicia() {
+        sim::clique(1.0, 80, 580);
+        saiDoMenu(2.0);
+        ::testing::internal::CaptureStderr();
+        try {
+            Interface().inicio();
+        } catch (...) {
+            ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        return ::testing::internal::GetCapturedStderr();
+    }
+    // The one box: the warning when the record now reads 0, otherwise one
+    // that says it was not reset. The music plays on and the menu is not
+    // redrawn either way.
+    static void confereCaixa(bool zerado) {
+        const auto caixas = sim::doTipo(Tipo::CAIXA);
+        ASSERT_EQ(caixas.size(), 1u);
+        if (zerado) {
+            EXPECT_EQ(caixas[0].titulo, "Recorde Zerado");
+            EXPECT_EQ(caixas[0].cabecalho, "Novo Recorde!");
+            EXPECT_EQ(caixas[0].texto, "Atencao seu recorde foi zerado.");
+            EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
+        } else {
+            EXPECT_EQ(caixas[0].titulo, "Recorde Mantido");
+            EXPECT_EQ(caixas[0].cabecalho, "Recorde não zerado");
+            EXPECT_EQ(caixas[0].texto, "Não foi possível zerar o recorde.");
+            EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_ERROR);
+        }
+        EXPECT_FALSE(caixas[0].comBotoes);
+        EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
+        EXPECT_EQ(contaDesenhos(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+    }
+};
+
+TEST_F(Reiniciar, ZeraOuDizQueNaoZerou) {
     const struct {
         const char* nome;
         std::optional<std::string> antes;
         bool pasta;
         std::optional<std::string> depois;
+        const char* erro;  // what stderr says
     } casos[] = {
-        {"a record", "42", true, "0"},
-        {"no file yet", std::nullopt, true, "0"},
-        {"no folder", std::nullopt, false, std::nullopt},
+        {"a record", "42", true, "0", ""},
+        {"no file yet", std::nullopt, true, "0", ""},
+        {"no folder", std::nullopt, false, std::nullopt,
+         "cromavel: aviso: o recorde não pôde ser zerado: a pasta recordes/ não existe\n"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -935,20 +1098,30 @@ TEST_F(Menu, ReiniciarZeraEAvisaMesmoSemPoderGravar) {
         fs::remove_all("recordes");
         if (c.pasta) fs::create_directory("recordes");
         if (c.antes) apoio::escreveArquivo(arquivo::RECORDE, *c.antes);
-        sim::clique(1.0, 80, 580);
-        saiDoMenu(2.0);
-        Interface().inicio();
+        EXPECT_EQ(reinicia(), c.erro);
         EXPECT_EQ(recorde(), c.depois);
-        const auto caixas = sim::doTipo(Tipo::CAIXA);
-        ASSERT_EQ(caixas.size(), 1u);
-        EXPECT_EQ(caixas[0].titulo, "Recorde Zerado");
-        EXPECT_EQ(caixas[0].cabecalho, "Novo Recorde!");
-        EXPECT_EQ(caixas[0].texto, "Atencao seu recorde foi zerado.");
-        EXPECT_FALSE(caixas[0].comBotoes);
-        EXPECT_EQ(caixas[0].flags, ALLEGRO_MESSAGEBOX_WARN);
-        EXPECT_TRUE(sim::doTipo(Tipo::PARA).empty()) << "the music plays on";
-        EXPECT_EQ(contaCargas(arquivo::FUNDO_MENU), 1) << "the menu is not redrawn";
+        confereCaixa(c.depois == "0");
     }
+}
+
+TEST_F(Reiniciar, UmRecordeQueOJogoNaoPodeEscreverFicaComoEstaEODiz) {
+    apoio::escreveArquivo(arquivo::RECORDE, "42");
+    fs::permissions(arquivo::RECORDE,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root writes any file: the menu runs as nobody, whose the file is not.
+    const bool root = geteuid() == 0;
+    if (root && (setegid(65534) != 0 || seteuid(65534) != 0)) {
+        if (setegid(0) != 0) ADD_FAILURE() << "root's group not taken back";
+        GTEST_SKIP() << "run as root, this test plays as nobody (uid 65534), whom this user "
+                        "namespace does not map";
+    }
+    const std::string erro = reinicia();
+    if (root && (seteuid(0) != 0 || setegid(0) != 0)) ADD_FAILURE() << "root not taken back";
+    EXPECT_EQ(recorde(), "42");
+    confereCaixa(false);
+    EXPECT_EQ(erro,
+              "cromavel: aviso: o recorde não pôde ser zerado: recordes/recordes.txt não pode ser "
+              "escrito\n");
 }
 
 // ------------------------------------------------------------------- rules

@@ -6,7 +6,8 @@ recorded sound. Python 3 standard library only.
     imagens.py     pictures: screenshots, references, patch differences
     som.py         the recording and what the tests measure in it
     processos.py   starting and ending process groups, their logs
-    servidores.py  the run's Xvfb and PulseAudio (with parec recording)
+    servidores.py  the run's Xvfb and PulseAudio (with parec recording); or
+                   PipeWire, and weston with Xwayland, as desktops run them
     janela.py      windows, X input, screenshots, a window laid over the game's
     execucao.py    the Rig: one run, from set-up to teardown
 """
@@ -20,8 +21,18 @@ import tabuleiro
 from .espera import RigError, say, wait_until
 from .execucao import Rig
 from .imagens import CONVERT, Image, composite, decode
-from .som import (JOIN, RATE, Sound, correlation, locate, loud_parts, read_wav, rms, sounds,
+from .som import (JOIN, RATE, Heard, Sound, correlation, locate, loud_parts, read_wav, rms, sounds,
                   strength, tone_strength)
+
+# What the tests take from the rig: its own names and those of its modules.
+__all__ = [
+    "ARGS", "HEIGHT", "TITLE", "WIDTH", "main",
+    "RigError", "say", "wait_until",
+    "Rig",
+    "CONVERT", "Image", "composite", "decode",
+    "Heard", "JOIN", "RATE", "Sound", "correlation", "locate", "loud_parts", "read_wav", "rms",
+    "sounds", "strength", "tone_strength",
+]
 
 WIDTH, HEIGHT, TITLE = tabuleiro.LARGURA, tabuleiro.ALTURA, tabuleiro.TITULO
 

@@ -24,8 +24,10 @@ class Rig:
     program: argv list (or a path) of the program to run.
     data:    the built game dir holding images/, sounds/, fonts/.
     title:   the name of the window to wait for after start (the game's).
-    x:       start an X server (False: the program gets no DISPLAY).
-    sound:   start a sound server and record it (False: none at all).
+    x:       start an X server: True for Xvfb, "xwayland" for weston running
+             X programs through Xwayland (False: the program gets no DISPLAY).
+    sound:   start a sound server and record it: True for PulseAudio,
+             "pipewire" for PipeWire's (False: none at all).
     record:  content for recordes/recordes.txt (None: no file).
     remove:  data files (e.g. "images/regras.png") left out of the working dir;
              "recordes" leaves out the record's folder.
@@ -90,11 +92,19 @@ class Rig:
         os.chmod(os.path.join(self.tmp, "xdg"), 0o700)
         self.env = self._base_env()
         self.processos = Processos(os.path.join(self.tmp, "logs"), self.env)
-        if self.want_x:
+        if self.want_x == "xwayland":
+            display = servidores.start_xwayland(self.processos, self.env, self.timeout)
+            self.x_server = "weston"
+        elif self.want_x:
             display = servidores.start_x(self.processos, self.timeout)
+            self.x_server = "xvfb"
+        if self.want_x:
             self.env["DISPLAY"] = display
             self.tela = Tela(display, self.env)
-        if self.want_sound:
+        if self.want_sound == "pipewire":
+            self.recording = servidores.start_pipewire(self.processos, self.env, self.tmp,
+                                                       self.timeout)
+        elif self.want_sound:
             self.recording = servidores.start_sound(self.processos, self.env, self.tmp,
                                                     self.timeout)
         else:
@@ -233,12 +243,13 @@ class Rig:
         return os.path.exists(self.path(rel))
 
     def end_display(self):
-        """Ends the X server as a session's end does (SIGTERM, SIGKILL
-        should it linger), once the rig's own connection to it is closed;
-        returns time.monotonic() once it has exited. Nothing on the screen
-        can be looked at or clicked afterwards."""
+        """Ends the X server (Xvfb, or weston with its Xwayland) as a
+        session's end does (SIGTERM, SIGKILL should it linger), once the
+        rig's own connection to it is closed; returns time.monotonic() once
+        it has exited. Nothing on the screen can be looked at or clicked
+        afterwards."""
         self.tela.fecha()
-        end_group(self.processos.todos["xvfb"])
+        end_group(self.processos.todos[self.x_server])
         return time.monotonic()
 
     # ---- the program

@@ -1,10 +1,15 @@
 """The run's own servers: an Xvfb, and a PulseAudio whose null sink parec
-records; or, without sound, a client set-up that reaches no server."""
+records; or, without sound, a client set-up that reaches no server. For the
+desktops players have: PipeWire with its PulseAudio server in place of
+PulseAudio, and weston running X programs through Xwayland in place of
+Xvfb."""
 
 import os
+import re
 import select
 import subprocess
 import time
+import uuid
 
 from .espera import RigError, wait_until
 from .som import RATE, Recording
@@ -50,13 +55,25 @@ def start_sound(processos, env, tmp, timeout):
     env["PULSE_SERVER"] = "unix:" + os.path.join(pulse, "native")
     processos.spawn("pulseaudio", ["pulseaudio", "--daemonize=no", "-n", "-F", conf,
                                    "--exit-idle-time=-1"])
+    _wait_answer(processos, env, timeout, "PulseAudio", "pulseaudio.err")
+    return _record(processos, timeout)
 
-    def answers():
-        return subprocess.run(["pactl", "info"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode == 0
 
-    wait_until(answers, timeout, "PulseAudio to answer",
-               seen=lambda: processos.read_log("pulseaudio.err") or "nothing on its stderr")
+def _pactl(env, timeout, *args):
+    return subprocess.run(["pactl"] + list(args), env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=timeout)
+
+
+def _wait_answer(processos, env, timeout, what, log):
+    """Waits until a PulseAudio server (or PipeWire's) answers at env's
+    PULSE_SERVER."""
+    wait_until(lambda: _pactl(env, timeout, "info").returncode == 0, timeout, what + " to answer",
+               seen=lambda: processos.read_log(log) or "nothing on its stderr")
+
+
+def _record(processos, timeout):
+    """Starts parec recording the default sink's monitor, the null sink
+    "nul"; returns the Recording once it has begun."""
     recording = Recording(processos.log_path("audio.raw"))
     processos.spawn("parec", ["parec", "-d", "nul.monitor", "--format=s16le", "--rate=%d" % RATE,
                               "--channels=1", "--latency-msec=20", recording.path])
@@ -65,6 +82,59 @@ def start_sound(processos, env, tmp, timeout):
                timeout, "parec to record",
                seen=lambda: processos.read_log("parec.err") or "nothing on its stderr")
     return recording
+
+
+def start_pipewire(processos, env, tmp, timeout):
+    """PipeWire as Debian's desktops run it, in place of PulseAudio: a
+    session bus of the run's own, pipewire, wireplumber and pipewire-pulse
+    (its PulseAudio server, whose socket under `tmp`/xdg env's PULSE_SERVER
+    names), a null sink "nul" made the default, and parec recording it;
+    returns the Recording."""
+    bus = os.path.join(tmp, "bus")
+    processos.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                             "--address=unix:path=" + bus])
+    wait_until(lambda: os.path.exists(bus), timeout, "the session bus",
+               seen=lambda: processos.read_log("dbus.err") or "nothing on its stderr")
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+    env["PULSE_SERVER"] = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
+    for name in ("pipewire", "wireplumber", "pipewire-pulse"):
+        processos.spawn(name, [name])
+    _wait_answer(processos, env, timeout, "pipewire-pulse", "pipewire-pulse.err")
+    made = _pactl(env, timeout, "load-module", "module-null-sink", "sink_name=nul",
+                  "rate=%d" % RATE)
+    if made.returncode != 0:
+        raise RigError("PipeWire made no null sink: %s" % made.stdout.decode(errors="replace"))
+    # The session manager may still be choosing the default; ask until ours is.
+    wait_until(lambda: (_pactl(env, timeout, "set-default-sink", "nul").returncode == 0 and
+                        b"Default Sink: nul\n" in _pactl(env, timeout, "info").stdout),
+               timeout, "the null sink to be PipeWire's default",
+               seen=lambda: _pactl(env, timeout, "info").stdout.decode(errors="replace"))
+    return _record(processos, timeout)
+
+
+def start_xwayland(processos, env, timeout):
+    """weston on its headless backend, running X programs through Xwayland
+    as a Wayland desktop does; returns the X display's name (":N") and
+    sets env's WAYLAND_DISPLAY. Its window manager frames the windows, and
+    the root window has no picture to read: read each window itself."""
+    # Xwayland listens there, and weston gives up when it is missing.
+    if not os.path.isdir("/tmp/.X11-unix"):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        os.chmod("/tmp/.X11-unix", 0o1777)
+    socket = "cromavel-" + uuid.uuid4().hex[:8]
+    processos.spawn("weston", ["weston", "--backend=headless-backend.so", "--xwayland",
+                               "--socket=" + socket, "--width=1024", "--height=768",
+                               "--idle-time=0", "--no-config"])
+
+    def display():
+        found = re.search(r"xserver listening on display (:\d+)",
+                          processos.read_log("weston.err") + processos.read_log("weston.out"))
+        return found and found.group(1)
+
+    name = wait_until(display, timeout, "weston's Xwayland to listen",
+                      seen=lambda: processos.read_log("weston.err")[-2000:] or "nothing")
+    env["WAYLAND_DISPLAY"] = socket
+    return name
 
 
 def no_sound(env, tmp):

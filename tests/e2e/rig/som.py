@@ -6,7 +6,7 @@ import math
 import os
 import subprocess
 
-from .espera import wait_until
+from .espera import say, wait_until
 
 RATE = 44100  # recorded sound: s16le mono at this rate
 
@@ -24,16 +24,28 @@ def read_wav(path):
         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
 
 
+class Heard(array.array):
+    """A run's recorded samples (array of "h"), with the dropouts found in
+    them so far: `gaps` maps a gap's first sample to its length, shared by
+    every read of one recording, so each is told once."""
+
+
 class Recording:
     """What parec has written so far to `path`."""
 
     def __init__(self, path):
         self.path = path
+        self.gaps = {}
 
     def samples(self):
-        """Everything recorded so far: s16 mono samples at RATE."""
+        """Everything recorded so far: s16 mono samples at RATE, which
+        sounds() tells the dropouts it finds in (see Heard)."""
+        heard = Heard("h")
         with open(self.path, "rb") as f:
-            return samples_from(f.read())
+            raw = f.read()
+        heard.frombytes(raw[:len(raw) // 2 * 2])
+        heard.gaps = self.gaps
+        return heard
 
     def mark(self):
         """The number of samples recorded so far, to cut later recordings."""
@@ -106,6 +118,17 @@ def strength(samples, freq, parts):
 JOIN = 0.15
 
 
+def silent_for(samples, start, end, length, level=4):
+    """Whether samples[start:end] holds `length` samples in a row no louder
+    than `level`."""
+    run = 0
+    for s in samples[start:end]:
+        run = run + 1 if -level <= s <= level else 0
+        if run >= length:
+            return True
+    return False
+
+
 class Sound:
     """One sound heard: its loud parts, as (start, end) sample indices."""
 
@@ -141,7 +164,12 @@ def sounds(samples, start=0, end=None, join=JOIN, apart=None, threshold=300.0, m
     1.2 s apart). So parts less than `join` s apart are one sound, unless
     apart(part, next_part) tells two sounds: a dropout adds no sound, and
     two sounds are not taken for one, so a wrong count still shows. Sounds
-    heard for less than `min_length` s in all are dropped."""
+    heard for less than `min_length` s in all are dropped.
+
+    In a run's recording (Heard), each dropout inside a sound kept is told
+    on stderr, once: a busy machine's gaps are heard, not only forgiven. A
+    dropout is silence, as the server plays it: a quiet stretch without 2 ms
+    of it (a sound's own fading tail) is not one."""
     joined = []
     for part in loud_parts(samples, start, end, threshold):
         last = joined[-1] if joined else None
@@ -150,8 +178,16 @@ def sounds(samples, start=0, end=None, join=JOIN, apart=None, threshold=300.0, m
             last.append(part)
         else:
             joined.append([part])
-    found = [Sound(parts) for parts in joined]
-    return [s for s in found if s.sounding >= min_length]
+    found = [s for s in (Sound(parts) for parts in joined) if s.sounding >= min_length]
+    told = getattr(samples, "gaps", None)
+    if told is not None:
+        for s in found:
+            for (_, a), (b, _) in zip(s.parts, s.parts[1:]):
+                if a not in told and silent_for(samples, a, b, RATE // 500):
+                    told[a] = b - a
+                    say("e2e: gap heard: %.0f ms of silence in a sound, %.2f s into the recording"
+                        % (1000.0 * (b - a) / RATE, a / RATE))
+    return found
 
 
 def correlation(a, b):

@@ -1,0 +1,35 @@
+#include "Desenho.h"
+
+using namespace tabuleiro;
+
+void desenhaTabuleiro(int acerto, int ponto_recorde) {
+    // Labels and numbers each have a font of their own.
+    Fonte fonteRotulos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
+    Fonte fonteNumeros = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    Imagem fundo = carregaImagem(arquivo::FUNDO_TABULEIRO);
+    desenha(fundo, ORIGEM);
+    Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
+    desenha(VOLTAR, botaoVoltar);
+    Imagem pads[NUMERO_DE_CORES];
+    for (int cor : ORDEM_PADS) {
+        pads[cor] = carregaImagem(PADS[cor].imagem);
+        desenha(pads[cor], PADS[cor].desenho);
+    }
+    const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
+    escreve(fonteRotulos, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
+    escreveNumero(fonteNumeros, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
+    escreve(fonteRotulos, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
+    escreveNumero(fonteNumeros, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
+    mostraQuadro();
+}
+
+void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
+               int ponto_recorde) {
+    const Pad& pad = PADS[cor];
+    desenha(claro, pad.luz);
+    mostraQuadro();
+    toca(som, pad.ganho);
+    al_rest(tempo);
+    desenhaTabuleiro(acerto, ponto_recorde);
+}

@@ -1,0 +1,19 @@
+// What the screens draw alike: the game board with its score and record,
+// and a pad lit over it. Apart from the screens, so the playback (Fila)
+// draws the board without depending on them.
+#ifndef CROMAVEL_DESENHO_H
+#define CROMAVEL_DESENHO_H
+
+#include "Recursos.h"
+
+// Clears to black and draws the whole board (background, back button, the
+// four pads unlit, score and record at the top right), then shows it. Loads
+// what it draws and releases it before returning.
+void desenhaTabuleiro(int acerto, int ponto_recorde);
+
+// Lights pad `cor` over the board as last shown, sounds it, keeps it lit for
+// `tempo`, then redraws the plain board with the score and record given.
+void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
+               int ponto_recorde);
+
+#endif
