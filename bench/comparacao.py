@@ -14,7 +14,9 @@ floor's picture), read from the X server every millisecond or so; a click's
 way to the screen from the release XTEST delivered to the pad seen lit, and
 to the ear from that release to where the pad's tone begins in the
 recording, put on the same clock (bench/ouvido.py says how, and how
-exactly).
+exactly); the loading bar from its picture's first frame to the first frame
+without it (the floor has none: its column holds the bar's own sleeps, one
+per step).
 """
 
 import argparse
@@ -30,7 +32,7 @@ import rig  # noqa: E402
 import telas  # noqa: E402
 from ouvido import Relogio, Tom  # noqa: E402
 from sonda import Sonda  # noqa: E402
-from tabuleiro import ARQUIVOS, DIFICULDADES  # noqa: E402
+from tabuleiro import ARQUIVOS, DIFICULDADES, TABULEIRO  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 RODADAS = 4  # rounds played at each pace: 1 + 2 + 3 + 4 presses
@@ -74,30 +76,41 @@ def espera(cond, prazo, oque, visto):
                                % (prazo, oque, visto()))
 
 
+class Figura:
+    """A picture told on the screen by a few patches, read fast: `camadas`
+    composed from the files in `dados`, within `tolerancia` per channel."""
+
+    def __init__(self, sonda, dados, camadas, remendos, tolerancia=6.0):
+        ref = rig.composite([(os.path.join(dados, f), x, y) for f, x, y in camadas],
+                            rig.WIDTH, rig.HEIGHT)
+        self.sonda, self.remendos, self.tolerancia = sonda, remendos, tolerancia
+        self.esperado = [bytes(b for yy in range(y, y + h) for b in
+                               ref.data[3 * (yy * ref.width + x):3 * (yy * ref.width + x + w)])
+                         for x, y, w, h in remendos]
+        self.pior = None
+
+    def mostra(self):
+        pior = 0.0
+        for (x, y, w, h), e in zip(self.remendos, self.esperado):
+            visto = self.sonda.rgb(x, y, w, h)
+            pior = max(pior, sum(abs(a - b) for a, b in zip(visto, e)) / len(e))
+        self.pior = pior
+        return pior <= self.tolerancia
+
+    def visto(self):
+        return "worst patch differs by %s" % self.pior
+
+
 # ---------------------------------------------------------------- start-up
 
-def primeiro_quadro(programa, dados, camadas, remendos, tolerancia=6.0):
+def primeiro_quadro(programa, dados, camadas, remendos):
     """Starts `programa` under a fresh rig and returns the seconds from its
     exec to the first frame whose `remendos` match `camadas` composed."""
-    ref = rig.composite([(os.path.join(dados, f), x, y) for f, x, y in camadas],
-                        rig.WIDTH, rig.HEIGHT)
-    esperado = [bytes(b for yy in range(y, y + h)
-                      for b in ref.data[3 * (yy * ref.width + x):3 * (yy * ref.width + x + w)])
-                for x, y, w, h in remendos]
     with rig.Rig([os.path.abspath(programa)], dados, record="0", window=False) as r, \
             Sonda(r.tela.display) as sonda:
-        ultimo = [None]
-
-        def mostra():
-            pior = 0.0
-            for (x, y, w, h), e in zip(remendos, esperado):
-                visto = sonda.rgb(x, y, w, h)
-                pior = max(pior, sum(abs(a - b) for a, b in zip(visto, e)) / len(e))
-            ultimo[0] = pior
-            return pior <= tolerancia
-
-        t = espera(mostra, PRAZO, "the first frame of %s" % os.path.basename(programa),
-                   lambda: "worst patch differs by %s" % ultimo[0])
+        figura = Figura(sonda, dados, camadas, remendos)
+        t = espera(figura.mostra, PRAZO, "the first frame of %s" % os.path.basename(programa),
+                   figura.visto)
         return t - r.started_at
 
 
@@ -181,14 +194,27 @@ def ouve(r, relogio, soltos, resultado):
         resultado["alinhamento"].append(relogio.alinhamento(solto))
 
 
-def joga(r, luzes, nivel, ocioso, resultado, segundos):
+def carregamento(r, sonda):
+    """The loading picture, told by patches clear of its bar of balls."""
+    bola = TABULEIRO["bola"]
+    y0, y1 = bola["y"] - 8, bola["y"] + 32  # the balls' rows, and some
+    remendos = [(x, y, w, h) for x, y, w, h in telas.BACKGROUND_PATCHES
+                if y + h <= y0 or y >= y1]
+    return Figura(sonda, r.data, [(ARQUIVOS["loading"], 0, 0)], remendos)
+
+
+def joga(r, luzes, carga, nivel, ocioso, resultado, segundos):
     """One game at pace `nivel`, from the difficulty screen back to the
     menu: RODADAS rounds played right, then the back button during the
-    next playback. Adds the presses' release-to-lit times and the playback
-    periods to `resultado`; with `ocioso`, measures the wait for the first
-    press."""
+    next playback. Adds the loading bar's duration, the presses'
+    release-to-lit times and the playback periods to `resultado`; with
+    `ocioso`, measures the wait for the first press."""
     tempo = DIFICULDADES[nivel]["tempo"]
     r.click(*telas.inside((telas.FACIL, telas.MEDIO, telas.DIFICIL)[nivel]))
+    inicio = espera(carga.mostra, PRAZO, "the loading picture", carga.visto)
+    fim = espera(lambda: not carga.mostra(), PRAZO, "the loading picture to give way",
+                 carga.visto)
+    resultado["jogo"]["carga"].append(fim - inicio)
     r.wait_for(telas.tabuleiro(r), 60, "the board after the countdown")
     for rodada in range(1, RODADAS + 1):
         n = rodada - rodada // 5
@@ -224,13 +250,13 @@ def mede_jogo(args, resultado):
         r.click(*telas.inside(telas.VOLTAR))
         r.wait_for(menu, PRAZO, "the menu after the rules")
 
-        luzes = Luzes(r, sonda)
+        luzes, carga = Luzes(r, sonda), carregamento(r, sonda)
         for jogo in range(JOGOS):
             r.click(*telas.inside(telas.NOVO_JOGO))
             r.wait_for(telas.dificuldade(r), PRAZO, "the difficulty choice")
             if jogo == 0:
                 resultado["jogo"]["dificuldade"] = uso_ocioso(r, args.segundos)
-            joga(r, luzes, jogo % len(DIFICULDADES), jogo == 0, resultado, args.segundos)
+            joga(r, luzes, carga, jogo % len(DIFICULDADES), jogo == 0, resultado, args.segundos)
         resultado["jogo"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
         ouve(r, relogio, resultado["jogo"]["soltos"], resultado["jogo"])
@@ -309,6 +335,11 @@ def tabela(args, res):
         linhas.append(linha("release to lit, p%d (%d | %d presses)"
                             % (p, len(jogo["clique"]), len(piso["clique"])),
                             percentil(jogo["clique"], p), percentil(piso["clique"], p), "ms", 1000))
+    bola = TABULEIRO["bola"]
+    sonos = (bola["x_final"] - bola["x_inicial"]) * bola["passo"]
+    linhas.append(("", "", "sleeps", "", ""))
+    linhas.append(linha("loading bar (median of %d)" % len(jogo["carga"]),
+                        statistics.median(jogo["carga"]), sonos, "ms", 1000, 0))
     for p in (50, 95):
         linhas.append(linha("release to tone heard, p%d (%d | %d presses)"
                             % (p, len(jogo["tom"]), len(piso["tom"])),
@@ -348,6 +379,7 @@ def main():
 
     resultado = {quem: {"inicio": [], "clique": [], "soltos": [], "tom": [], "alinhamento": [],
                         "perdidos": 0} for quem in ("jogo", "piso")}
+    resultado["jogo"]["carga"] = []
     resultado["periodos"] = [[] for _ in DIFICULDADES]
     mede_inicios(args, resultado)
     mede_piso(args, resultado)

@@ -16,7 +16,7 @@ sobrios=""
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
-clang-format clang-tidy stress-ng locales"
+clang-format clang-tidy stress-ng locales libgl-dev libglx-dev"
     sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi
 # Debian packages: make package, make source-package (pacote); their tests

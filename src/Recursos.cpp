@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Idioma.h"
 #include "Interface.h"
@@ -109,6 +110,9 @@ void mostraQuadro() {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     ALLEGRO_BITMAP* quadro = al_get_target_bitmap();
     if (tela && quadro && quadro != al_get_backbuffer(tela)) {
+        // Where the frame stays, a flip leaves the back buffer as the driver
+        // pleases (the frame before last, or anything): the whole frame goes
+        // over it before each flip.
         al_set_target_backbuffer(tela);
         al_draw_bitmap(quadro, 0, 0, 0);
         al_flip_display();
@@ -140,30 +144,49 @@ bool parecidas(ALLEGRO_COLOR a, ALLEGRO_COLOR b) {
            std::abs(ba - bb) <= TOLERANCIA;
 }
 
+// The colours of a bitmap at the points looked at: every 8 px along 15 rows
+// spread over the window. A row is locked alone, so only it is read back.
+std::vector<ALLEGRO_COLOR> leLinhas(ALLEGRO_BITMAP* imagem) {
+    constexpr int ENTRE_LINHAS = tabuleiro::ALTURA / 15, ENTRE_PONTOS = 8;
+    std::vector<ALLEGRO_COLOR> cores;
+    for (int y = ENTRE_LINHAS / 2; y < tabuleiro::ALTURA; y += ENTRE_LINHAS) {
+        if (!al_lock_bitmap_region(imagem, 0, y, tabuleiro::LARGURA, 1, ALLEGRO_PIXEL_FORMAT_ANY,
+                                   ALLEGRO_LOCK_READONLY))
+            return {};
+        for (int x = ENTRE_PONTOS / 2; x < tabuleiro::LARGURA; x += ENTRE_PONTOS)
+            cores.push_back(al_get_pixel(imagem, x, y));
+        al_unlock_bitmap(imagem);
+    }
+    return cores;
+}
+
 }  // namespace
 
 void confereQuadro(Imagem& quadro) {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     if (!quadro || !tela) return;
-    // A few points spread over the window. After the flip the back buffer
-    // holds the picture just shown (kept), the black shown before it
-    // (swapped) or anything (discarded), which will hardly match the picture
-    // at every point; one point where the picture is not black tells them
-    // apart.
-    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
-    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
-    bool distingue = false;
-    for (int i = 1; i < 8; i += 2) {
-        for (int j = 1; j < 6; j += 2) {
-            const int x = tabuleiro::LARGURA * i / 8, y = tabuleiro::ALTURA * j / 6;
-            const ALLEGRO_COLOR mostrada = al_get_pixel(quadro.get(), x, y);
-            if (!parecidas(mostrada, al_get_pixel(fundo, x, y))) return;
-            distingue = distingue || !parecidas(mostrada, preto);
-        }
-    }
-    if (!distingue) return;
+    // Allegro reads a bitmap from the framebuffer bound when it is locked:
+    // the back buffer's own only while the back buffer is the target (with
+    // the frame as the target, it would read the frame). So the back buffer
+    // is read first, as the target, and the frame after it.
     al_set_target_backbuffer(tela);
-    quadro.reset();
+    const std::vector<ALLEGRO_COLOR> fundo = leLinhas(al_get_backbuffer(tela));
+    const std::vector<ALLEGRO_COLOR> figura = leLinhas(quadro.get());
+    // Kept where the back buffer holds the picture at every point, and the
+    // picture can tell: a black one would look the same in a buffer that was
+    // swapped (the frame before it was black).
+    bool mantido = !fundo.empty() && fundo.size() == figura.size();
+    bool distingue = false;
+    const ALLEGRO_COLOR preto = al_map_rgb(0, 0, 0);
+    for (size_t i = 0; mantido && i < fundo.size(); ++i) {
+        mantido = parecidas(fundo[i], figura[i]);
+        distingue = distingue || !parecidas(figura[i], preto);
+    }
+    if (mantido && distingue) {
+        quadro.reset();  // drawing stays on the back buffer
+    } else {
+        al_set_target_bitmap(quadro.get());
+    }
 }
 
 void aguardaEvento(FilaEventos& fila) {

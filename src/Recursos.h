@@ -64,20 +64,23 @@ void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde,
                    int numero);
 
 // Shows what has been drawn so far. Screens draw over the last frame; when
-// drawing goes to a frame bitmap (see abreQuadro), it is copied to the
-// window so nothing depends on the back buffer surviving a flip.
+// drawing goes to a frame bitmap (see abreQuadro), the whole of it is copied
+// to the window before each flip, so nothing depends on what a flip leaves
+// in the back buffer.
 void mostraQuadro();
 
 // A black frame of our own that drawing goes to from now on, for as long as
 // it lives; none without a window.
 Imagem abreQuadro();
 
-// Call right after the first picture shown over the black window. Where the
-// back buffer still holds that picture, the display keeps it across a flip:
-// drawing goes straight to the back buffer from now on and the frame is
-// released. Where it holds something else (the black frame before it when
-// buffers swap, anything when they are discarded), or where the picture
-// cannot tell (black at every point looked at), the frame stays.
+// Call right after the first picture shown over the black window. Drivers
+// differ in what a flip leaves in the back buffer: the picture just shown
+// (most software renderers), the frame before it (buffers swapped), or
+// anything (discarded). Where the back buffer, read as the target, still
+// holds that picture, drawing goes straight to it from now on and the frame
+// is released: copying the frame at every flip costs a software renderer
+// several milliseconds. Elsewhere, or where the picture cannot tell (all
+// black), the frame stays.
 void confereQuadro(Imagem& quadro);
 
 // Where a stretch of a game leaves it: on with the game, back to the menu

@@ -91,7 +91,8 @@ std::string manifesto() {
     j += "  \"tom_gameover\": " + numero(tb::TOM_GAMEOVER) + ",\n";
     j += "  \"bola\": {\"x_inicial\": " + std::to_string(tb::BOLA_X_INICIAL) +
          ", \"x_final\": " + std::to_string(tb::BOLA_X_FINAL) +
-         ", \"y\": " + std::to_string(tb::BOLA_Y) + "},\n";
+         ", \"y\": " + std::to_string(tb::BOLA_Y) + ", \"passo\": " + numero(tb::PASSO_BOLA) +
+         "},\n";
     j += "  \"contagem\": {\"inicial\": " + std::to_string(tb::CONTAGEM_INICIAL) +
          ", \"tamanho\": " + std::to_string(tb::TAMANHO_CONTAGEM) +
          ", \"posicao\": " + ponto(tb::POSICAO_CONTAGEM) + "},\n";

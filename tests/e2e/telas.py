@@ -219,6 +219,64 @@ def countdown_pixels(shot):
     return hits, frozenset(sig)
 
 
+def loading_screen(r):
+    """What watch_loading() compares with: the loading picture, the ball and
+    the picture's Screen. Make it before the game starts: on a busy machine
+    ImageMagick takes longer than the animation lasts."""
+    screen = carregando(r)
+    ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
+    return screen.ref, ball, screen
+
+
+def watch_loading(r, ref, ball, screen):
+    """Watches the loading picture until the board shows; returns the
+    rightmost bar pixel seen in each shot."""
+    row = BOLA["y"] + ball.height // 2
+    r.wait_for(screen, 30, "the loading picture")
+    ends, deadline = [], time.monotonic() + 60
+    while True:
+        shot = r.screenshot()
+        if not screen(shot):
+            return ends
+        if time.monotonic() >= deadline:
+            r.fail("timed out after 60 s waiting for the loading picture to give way; "
+                   "bar ends seen: %s" % ends)
+        # The balls' run, with 10 px to spare on either side.
+        bar = [x for x in range(BOLA["x_inicial"] - 10, BOLA["x_final"] + ball.width + 10, 2)
+               if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
+        ends.append(max(bar) if bar else 0)
+
+
+def watch_countdown(r, board):
+    """Watches the countdown until `board` (the plain board's Screen)
+    shows; returns the distinct digit shapes seen in order and the
+    recording's length when the first one showed (None without sound)."""
+    shapes, first = [], None
+    r.wait_for(lambda s: countdown_pixels(s)[0] > 20, 30, "the countdown")
+    deadline = time.monotonic() + 60
+    # Since when the plain board shows. The game redraws it between two
+    # digits, for as long as drawing the next digit takes (a few shots on a
+    # busy machine), and after the last one for the round's 0.6 s pause.
+    plain_since = None
+    while time.monotonic() < deadline:
+        now = time.monotonic()
+        shot = r.screenshot()
+        hits, shape = countdown_pixels(shot)
+        if hits > 20 or not board(shot):
+            plain_since = None
+        elif plain_since is None:
+            plain_since = now
+        elif now - plain_since >= 0.4:
+            return shapes, first
+        if hits > 20:
+            if first is None and r.recording:
+                first = r.audio_mark()
+            if not shapes or shapes[-1] != shape:
+                shapes.append(shape)
+    r.fail("timed out after 60 s waiting for the countdown to end in the plain board; "
+           "digits seen: %d" % len(shapes))
+
+
 class Lights:
     """Tells which pads are lit: each pad's probe brightness against a
     threshold halfway between its unlit and lit look, both composed from

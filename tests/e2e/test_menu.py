@@ -27,55 +27,6 @@ class Menu(unittest.TestCase):
         ratio = rig.rms(rec, at, at + n) / rig.rms(music, 0, n)
         self.assertTrue(0.25 <= ratio <= 1.5, "%s: music level %.2f of the file's" % (what, ratio))
 
-    def loading_screen(self, r):
-        """What loading() compares with, made before the game starts: on a
-        busy machine ImageMagick takes longer than the animation lasts."""
-        screen = telas.carregando(r)
-        ball = rig.decode(r.path(ARQUIVOS["loading_bola"]))
-        return screen.ref, ball, screen
-
-    def loading(self, r, ref, ball, screen):
-        """Watches the loading picture until the board shows; returns the
-        rightmost bar pixel seen in each shot."""
-        row = telas.BOLA["y"] + ball.height // 2
-        r.wait_for(screen, 30, "the loading picture")
-        ends, deadline = [], time.monotonic() + 60
-        while True:
-            shot = r.screenshot()
-            if not screen(shot):
-                return ends
-            if time.monotonic() >= deadline:
-                r.fail("timed out after 60 s waiting for the loading picture to give way; "
-                       "bar ends seen: %s" % ends)
-            # The balls' run, with 10 px to spare on either side.
-            bar = [x for x in range(telas.BOLA["x_inicial"] - 10,
-                                    telas.BOLA["x_final"] + ball.width + 10, 2)
-                   if sum(abs(a - b) for a, b in zip(shot.pixel(x, row), ref.pixel(x, row))) > 60]
-            ends.append(max(bar) if bar else 0)
-
-    def countdown(self, r, board):
-        """Watches the countdown until `board` (the plain board's Screen)
-        shows; returns the distinct digit shapes seen in order and the
-        recording's length when the first one showed."""
-        shapes, first = [], None
-        r.wait_for(lambda s: telas.countdown_pixels(s)[0] > 20, 30, "the countdown")
-        deadline = time.monotonic() + 60
-        plain = 0  # plain boards in a row: the game redraws the board
-        # between two digits, so one alone does not end the countdown
-        while time.monotonic() < deadline:
-            shot = r.screenshot()
-            hits, shape = telas.countdown_pixels(shot)
-            plain = plain + 1 if hits <= 20 and board(shot) else 0
-            if hits > 20:
-                if first is None:
-                    first = r.audio_mark()
-                if not shapes or shapes[-1] != shape:
-                    shapes.append(shape)
-            elif plain == 2:
-                return shapes, first
-        r.fail("timed out after 60 s waiting for the countdown to end in the plain board; "
-               "digits seen: %d" % len(shapes))
-
     def test_menu_journey(self):
         with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="7") as r:
             self.music_file = rig.read_wav(r.path(ARQUIVOS["musica"]))
@@ -120,16 +71,16 @@ class Menu(unittest.TestCase):
             # the back button while the game waits for a press. What the
             # screens are compared with is made first: the timed screens do
             # not wait for the rig.
-            loading = self.loading_screen(r)
+            loading = telas.loading_screen(r)
             board, lights = telas.tabuleiro(r), telas.Lights(r)
             r.click(*telas.inside(telas.NOVO_JOGO))
             r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
             r.click(*telas.inside(telas.FACIL))
-            ends = self.loading(r, *loading)
+            ends = telas.watch_loading(r, *loading)
             self.assertGreaterEqual(len(set(ends)), 3, "the loading bar: %s" % ends)
             self.assertEqual(ends, sorted(ends), "the loading bar shrank: %s" % ends)
             self.assertGreater(ends[-1] - ends[0], 150, "the loading bar hardly grew: %s" % ends)
-            shapes, ticks_from = self.countdown(r, board)
+            shapes, ticks_from = telas.watch_countdown(r, board)
             self.assertEqual(len(shapes), 5, "countdown digits seen: %d" % len(shapes))
             first = []
 

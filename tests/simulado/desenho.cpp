@@ -25,7 +25,39 @@ int alturaDe(const ALLEGRO_BITMAP* b) {
 
 ALLEGRO_BITMAP* alvoAtual(const char* funcao) {
     if (!e().alvo) erro("%s: no target bitmap", funcao);
+    if (e().alvo && e().alvo->travada) erro("%s: the target bitmap is locked", funcao);
     return e().alvo;
+}
+
+const Itens& leitura(const ALLEGRO_BITMAP* b) {
+    if (b->travada) return b->lidos;
+    if (b->fundo && e().alvo && e().alvo != b) return e().alvo->itens;
+    return b->itens;
+}
+
+ALLEGRO_LOCKED_REGION* trava(ALLEGRO_BITMAP* b, int x, int y, int largura, int altura) {
+    if (x < 0 || y < 0 || largura <= 0 || altura <= 0 || x + largura > larguraDe(b) ||
+        y + altura > alturaDe(b))
+        erro("al_lock_bitmap_region: region %d,%d %dx%d outside the bitmap", x, y, largura, altura);
+    Registro r = novo(Tipo::TRAVA);
+    r.alca = b;
+    r.arquivo = b->arquivo;
+    r.naTela = b->fundo;
+    r.alvo = e().alvo;
+    r.x = static_cast<float>(x);
+    r.y = static_cast<float>(y);
+    r.largura = largura;
+    r.altura = altura;
+    r.sucesso = !b->travada;  // the manual: NULL for a bitmap already locked
+    anota(r);
+    if (b->travada) return nullptr;
+    b->lidos = leitura(b);
+    b->travada = true;
+    b->travaX = x;
+    b->travaY = y;
+    b->travaL = largura;
+    b->travaA = altura;
+    return &b->regiao;
 }
 
 }  // namespace sim::interno
@@ -40,7 +72,7 @@ std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
     auto* b = static_cast<ALLEGRO_BITMAP*>(it->second);
     return b->itens.copia();
 }
-void trocaBuffers(bool troca) { e().trocaBuffers = troca; }
+void aposFlip(Flip modo) { e().aposFlip = modo; }
 void guardaQuadros(bool guarda) { e().guardaQuadros = guarda; }
 const std::vector<std::vector<Registro>>& quadrosMostrados() { return e().quadrosMostrados; }
 void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
@@ -90,10 +122,24 @@ ALLEGRO_BITMAP* al_get_target_bitmap(void) {
 void al_flip_display(void) {
     chegada();
     confere();
+    if (e().fundo->travada) erro("al_flip_display: the back buffer is locked");
     anota(novo(Tipo::MOSTRA));
     e().mostrado = e().fundo->itens;
     if (e().guardaQuadros) e().quadrosMostrados.push_back(sim::mostrado());
-    if (e().trocaBuffers) std::swap(e().fundo->itens, e().outroBuffer);
+    switch (e().aposFlip) {
+        case sim::Flip::MANTEM: break;
+        case sim::Flip::TROCA: std::swap(e().fundo->itens, e().outroBuffer); break;
+        case sim::Flip::DESCARTA: {
+            // Not a call of the game's: drawn into the back buffer, not logged.
+            Registro lixo = novo(Tipo::LIMPA);
+            lixo.cor = sim::LIXO;
+            lixo.alvo = e().fundo;
+            lixo.naTela = true;
+            e().fundo->itens = {};
+            e().fundo->itens.acrescenta(lixo);
+            break;
+        }
+    }
     avancaPara(e().relogio + sim::PASSO_QUADRO);
 }
 
@@ -133,6 +179,7 @@ void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
         return;
     }
     auto* b = libera<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_destroy_bitmap");
+    if (b && b->travada) erro("al_destroy_bitmap: bitmap '%s' is locked", b->arquivo.c_str());
     if (b && e().alvo == b) e().alvo = nullptr;  // untargeted, as the manual says
 }
 
@@ -163,6 +210,7 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
         erro("al_draw_bitmap: bitmap '%s' drawn onto itself", b->arquivo.c_str());
         return;
     }
+    if (b->travada) erro("al_draw_bitmap: bitmap '%s' is locked", b->arquivo.c_str());
     Registro r = novo(Tipo::DESENHO);
     r.arquivo = b->arquivo;
     r.alca = b;
@@ -202,13 +250,52 @@ ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
                          static_cast<float>(b) / 255.0f, 1.0f};
 }
 
+ALLEGRO_LOCKED_REGION* al_lock_bitmap_region(ALLEGRO_BITMAP* bitmap, int x, int y, int width,
+                                             int height, int format, int flags) {
+    chegada();
+    confere();
+    (void)format;
+    (void)flags;
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_lock_bitmap_region");
+    return b ? trava(b, x, y, width, height) : nullptr;
+}
+
+ALLEGRO_LOCKED_REGION* al_lock_bitmap(ALLEGRO_BITMAP* bitmap, int format, int flags) {
+    chegada();
+    confere();
+    (void)format;
+    (void)flags;
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_lock_bitmap");
+    return b ? trava(b, 0, 0, larguraDe(b), alturaDe(b)) : nullptr;
+}
+
+void al_unlock_bitmap(ALLEGRO_BITMAP* bitmap) {
+    chegada();
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_unlock_bitmap");
+    if (!b) return;
+    if (!b->travada) erro("al_unlock_bitmap: bitmap '%s' is not locked", b->arquivo.c_str());
+    b->travada = false;
+    b->lidos = {};
+    Registro r = novo(Tipo::DESTRAVA);
+    r.alca = b;
+    r.arquivo = b->arquivo;
+    r.naTela = b->fundo;
+    anota(r);
+}
+
 ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     chegada();
     ALLEGRO_COLOR vazio{0, 0, 0, 0};
     auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_get_pixel");
     if (!b) return vazio;
-    for (size_t i = b->itens.n; i-- > 0;) {
-        const Registro* it = &b->itens[i];
+    if (b->travada && (x < b->travaX || y < b->travaY || x >= b->travaX + b->travaL ||
+                       y >= b->travaY + b->travaA)) {
+        erro("al_get_pixel: %d,%d outside the locked region", x, y);
+        return vazio;
+    }
+    const Itens& itens = leitura(b);
+    for (size_t i = itens.n; i-- > 0;) {
+        const Registro* it = &itens[i];
         sim::Cor c;
         if (it->tipo == Tipo::LIMPA) {
             c = it->cor;

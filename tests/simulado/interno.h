@@ -64,6 +64,10 @@ struct ALLEGRO_BITMAP : Alca {
     bool opaca = false;   // covers what is under it
     int largura = 0, altura = 0;
     Itens itens;
+    bool travada = false;                                // al_lock_bitmap(_region)
+    int travaX = 0, travaY = 0, travaL = 0, travaA = 0;  // the region locked
+    Itens lidos;                                         // what reads see while it is locked
+    ALLEGRO_LOCKED_REGION regiao{};                      // handed out by the lock, never filled
 };
 struct ALLEGRO_FONT : Alca {
     int tamanho = 0;
@@ -132,10 +136,10 @@ struct Estado {
     std::map<std::string, std::pair<int, int>> tamanhos;
     std::map<std::string, Cor> coresImagem;
     int novasFlags = 0;  // al_set_new_display_flags
-    bool trocaBuffers = false;
+    Flip aposFlip = Flip::MANTEM;
     bool guardaQuadros = false;
     std::vector<std::vector<Registro>> quadrosMostrados;
-    Itens outroBuffer;  // the other back buffer while flips swap
+    Itens outroBuffer;  // the other back buffer while flips swap (Flip::TROCA)
     double caixaDemora = 0;
     int caixaResposta = 1;
 
@@ -254,6 +258,10 @@ T* carregaArquivo(const char* funcao, Recurso recurso, const char* arquivo, Pree
 
 // Screen: the bitmap drawn on, NULL after recording that there is none.
 ALLEGRO_BITMAP* alvoAtual(const char* funcao);
+// What a read of `b` sees now: the back buffer is read through the target.
+const Itens& leitura(const ALLEGRO_BITMAP* b);
+// Locks that region of `b` (already checked), or gives NULL if it is locked.
+ALLEGRO_LOCKED_REGION* trava(ALLEGRO_BITMAP* b, int x, int y, int largura, int altura);
 int larguraDe(const ALLEGRO_BITMAP* b);
 int alturaDe(const ALLEGRO_BITMAP* b);
 

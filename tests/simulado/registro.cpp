@@ -25,6 +25,8 @@ std::string nome(Tipo tipo) {
         case Tipo::CARGA: return "CARGA";
         case Tipo::LIBERA: return "LIBERA";
         case Tipo::ALVO: return "ALVO";
+        case Tipo::TRAVA: return "TRAVA";
+        case Tipo::DESTRAVA: return "DESTRAVA";
         case Tipo::LIMPA: return "LIMPA";
         case Tipo::DESENHO: return "DESENHO";
         case Tipo::TEXTO: return "TEXTO";
@@ -79,6 +81,13 @@ std::string descreve(const Registro& r) {
             break;
         case Tipo::LIBERA: os << ' ' << nome(r.recurso) << " '" << r.arquivo << '\''; break;
         case Tipo::ALVO: os << (r.naTela ? " tela" : " imagem"); break;
+        case Tipo::TRAVA:
+            os << " '" << r.arquivo << '\'' << (r.naTela ? " tela" : " imagem");
+            ok();
+            break;
+        case Tipo::DESTRAVA:
+            os << " '" << r.arquivo << '\'' << (r.naTela ? " tela" : " imagem");
+            break;
         case Tipo::LIMPA:
             mostraCor();
             os << (r.naTela ? " tela" : " imagem");

@@ -74,6 +74,9 @@ enum class Tipo {
     CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
+    TRAVA,        // al_lock_bitmap(_region): alca = bitmap, arquivo, naTela = it is the back buffer, alvo = the target then,
+                  // x, y, largura/altura = the region, sucesso
+    DESTRAVA,     // al_unlock_bitmap: alca = bitmap, arquivo, naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
     DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
@@ -228,15 +231,22 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts
 std::vector<Registro> quadro();                          // back buffer now
 std::vector<Registro> mostrado();                        // back buffer at the last flip
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
-// Flips swap two back buffers, as a double-buffered display does: after a
-// flip the back buffer holds the frame shown before (blank at first).
-void trocaBuffers(bool troca = true);
+// What a flip leaves in the back buffer, as displays differ: the frame just
+// shown (MANTEM, the default), the frame shown before it (TROCA: two buffers
+// swapped; blank at first), or garbage (DESCARTA: a clear to LIXO).
+enum class Flip { MANTEM, TROCA, DESCARTA };
+void aposFlip(Flip modo);
+// The garbage of a discarding display: a colour no picture of the game has.
+constexpr Cor LIXO = {255, 0, 255, 255};
 // Keep a copy of every frame shown (off by default: long animations make many).
 void guardaQuadros(bool guarda = true);
 const std::vector<std::vector<Registro>>& quadrosMostrados();
 // al_get_pixel sees the topmost clear or image at the point (text is not
 // seen); a loaded image is one flat colour, this one (default opaque
 // CINZA_PADRAO grey; alpha 0 lets what is under it show). Never drawn: 0,0,0,0.
+// As in the real library, which reads from the framebuffer bound at the
+// time, the back buffer read (or locked) while another bitmap is the target
+// shows that bitmap; a locked bitmap is read as it was when locked.
 void corDaImagem(const std::string& arquivo, Cor cor);
 
 // Handle accounting.

@@ -306,6 +306,32 @@ TEST_F(Simulado, MauUsoViraErroEVazamentoAparece) {
              al_stop_sample(&id);
          },
          "failed"},
+        {"unlocking what is not locked",
+         [] {
+             ALLEGRO_BITMAP* b = al_create_bitmap(8, 8);
+             al_unlock_bitmap(b);
+             al_destroy_bitmap(b);
+         },
+         "not locked"},
+        {"drawing onto a locked bitmap",
+         [] {
+             ALLEGRO_BITMAP* b = al_create_bitmap(8, 8);
+             al_set_target_bitmap(b);
+             al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+             al_clear_to_color(al_map_rgb(0, 0, 0));
+             al_unlock_bitmap(b);
+             al_destroy_bitmap(b);
+         },
+         "locked"},
+        {"reading outside the locked region",
+         [] {
+             ALLEGRO_BITMAP* b = al_create_bitmap(8, 8);
+             al_lock_bitmap_region(b, 0, 2, 8, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+             al_get_pixel(b, 3, 3);
+             al_unlock_bitmap(b);
+             al_destroy_bitmap(b);
+         },
+         "outside the locked region"},
     };
     for (const Caso& c : casos) {
         size_t antes = sim::erros().size();
@@ -491,14 +517,65 @@ TEST_F(Simulado, QuadroMostradoNaoMudaComOQueSeDesenhaDepois) {
     EXPECT_TRUE(sim::semVazamentos());
 }
 
-TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
+// The real library reads a bitmap from the framebuffer bound at the time:
+// the back buffer read with another bitmap as the target shows that bitmap.
+TEST_F(Simulado, FundoLidoPeloAlvoETravadoComoEstava) {
+    const sim::Cor azul{0, 0, 255, 255}, verde{0, 255, 0, 255};
+    ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+    ALLEGRO_BITMAP* fundo = al_get_backbuffer(tela);
+    al_clear_to_color(al_map_rgb(0, 0, 255));
+    ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
+    al_set_target_bitmap(quadro);
+    al_clear_to_color(al_map_rgb(0, 255, 0));
+
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), verde) << "read through the frame";
+    ASSERT_NE(al_lock_bitmap(fundo, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr);
+    al_set_target_backbuffer(tela);
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), verde) << "locked: read as it was then";
+    EXPECT_EQ(al_lock_bitmap(fundo, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr)
+        << "locked twice";
+    al_unlock_bitmap(fundo);
+
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), azul) << "the target: its own";
+    ASSERT_NE(al_lock_bitmap(fundo, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr);
+    al_set_target_bitmap(quadro);
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), azul) << "locked as the target";
+    EXPECT_EQ(sim::cor(al_get_pixel(quadro, 5, 5)), verde);
+    al_unlock_bitmap(fundo);
+    // A row alone, the same way.
+    ASSERT_NE(
+        al_lock_bitmap_region(fundo, 0, 5, 800, 1, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY),
+        nullptr);
+    EXPECT_EQ(sim::cor(al_get_pixel(fundo, 5, 5)), verde);
+    al_unlock_bitmap(fundo);
+
+    const auto travas = sim::doTipo(Tipo::TRAVA);
+    ASSERT_EQ(travas.size(), 4u);
+    EXPECT_EQ(travas[3].y, 5);
+    EXPECT_EQ(travas[3].largura, 800);
+    EXPECT_EQ(travas[3].altura, 1);
+    EXPECT_TRUE(travas[0].naTela);
+    EXPECT_EQ(travas[0].alvo, quadro);
+    EXPECT_TRUE(travas[0].sucesso);
+    EXPECT_FALSE(travas[1].sucesso);
+    EXPECT_EQ(travas[2].alvo, fundo);
+    EXPECT_EQ(sim::doTipo(Tipo::DESTRAVA).size(), 3u);
+    al_set_target_backbuffer(tela);
+    al_destroy_bitmap(quadro);
+    al_destroy_display(tela);
+    EXPECT_TRUE(sim::semErros());
+}
+
+TEST_F(Simulado, PixelMostraOQueOFlipDeixaNoBuffer) {
     struct Caso {
-        bool troca;
+        sim::Flip modo;
         sim::Cor depoisDoSegundoFlip;  // what a game probing the back buffer reads
-    } casos[] = {{false, {255, 0, 0, 255}}, {true, {0, 0, 255, 255}}};
+    } casos[] = {{sim::Flip::MANTEM, {255, 0, 0, 255}},
+                 {sim::Flip::TROCA, {0, 0, 255, 255}},
+                 {sim::Flip::DESCARTA, sim::LIXO}};
     for (const Caso& c : casos) {
         sim::reinicia();
-        sim::trocaBuffers(c.troca);
+        sim::aposFlip(c.modo);
         ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
         EXPECT_EQ(sim::cor(al_get_pixel(al_get_backbuffer(tela), 0, 0)), (sim::Cor{0, 0, 0, 0}))
             << "never drawn";
@@ -508,9 +585,11 @@ TEST_F(Simulado, PixelMostraSeOFlipGuardaOuTrocaOBuffer) {
         al_flip_display();
         unsigned char r, g, b;
         al_unmap_rgb(al_get_pixel(al_get_backbuffer(tela), 0, 0), &r, &g, &b);
-        EXPECT_EQ((sim::Cor{r, g, b, 255}), c.depoisDoSegundoFlip) << "troca=" << c.troca;
+        EXPECT_EQ((sim::Cor{r, g, b, 255}), c.depoisDoSegundoFlip)
+            << "mode " << static_cast<int>(c.modo);
         EXPECT_EQ(sim::mostrado().at(0).cor, (sim::Cor{255, 0, 0, 255}))
             << "the flip shows the newest frame";
+        EXPECT_EQ(sim::doTipo(Tipo::LIMPA).size(), 2u) << "the garbage is no call of the game's";
         al_destroy_display(tela);
     }
 

@@ -18,6 +18,7 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Recursos.h"
 #include "Tabuleiro.h"
 #include "apoio.h"
 #include "simulado.h"
@@ -375,31 +376,39 @@ TEST_F(Reproducao, NaoVeCliquesDeAntesDeComecar) {
     EXPECT_TRUE(toca({3}));
 }
 
-TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
-    // Also on a display that swaps buffers, with the game's own frame.
-    for (bool troca : {false, true}) {
-        SCOPED_TRACE(troca ? "swapping display" : "keeping display");
-        recomeca();
-        sim::trocaBuffers(troca);
-        ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
-        ALLEGRO_BITMAP* quadro = al_create_bitmap(800, 600);
-        if (troca) al_set_target_bitmap(quadro);
-        sim::guardaQuadros();
-        EXPECT_TRUE(toca({2, 0, 0, 3}));
+// Displays differ in what a flip leaves in the back buffer; the game's own
+// frame makes them all look alike.
+const struct {
+    const char* nome;
+    sim::Flip modo;
+} DISPLAYS[] = {{"keeping display", sim::Flip::MANTEM},
+                {"swapping display", sim::Flip::TROCA},
+                {"discarding display", sim::Flip::DESCARTA}};
 
-        std::vector<int> luzesPorQuadro;
-        const auto& quadros = sim::quadrosMostrados();
-        // Skip the frame of the plain board shown before the playback.
-        for (size_t i = 1; i < quadros.size(); ++i) {
-            EXPECT_EQ(desenhosDe(quadros[i], arquivo::FUNDO_TABULEIRO).size(), 1u) << i;
-            EXPECT_EQ(desenhosDe(quadros[i], PADS[AZUL].imagem).size(), 1u) << i;
-            luzesPorQuadro.push_back(
-                static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
+TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
+    for (const auto& display : DISPLAYS) {
+        SCOPED_TRACE(display.nome);
+        recomeca();
+        sim::aposFlip(display.modo);
+        ALLEGRO_DISPLAY* tela = al_create_display(800, 600);
+        {
+            Imagem quadro = abreQuadro();
+            sim::guardaQuadros();
+            EXPECT_TRUE(toca({2, 0, 0, 3}));
+
+            std::vector<int> luzesPorQuadro;
+            const auto& quadros = sim::quadrosMostrados();
+            // Skip the frame of the plain board shown before the playback.
+            for (size_t i = 1; i < quadros.size(); ++i) {
+                EXPECT_EQ(desenhosDe(quadros[i], arquivo::FUNDO_TABULEIRO).size(), 1u) << i;
+                EXPECT_EQ(desenhosDe(quadros[i], PADS[AZUL].imagem).size(), 1u) << i;
+                luzesPorQuadro.push_back(
+                    static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
+            }
+            // Per element: the flip before it, lit, the redraw.
+            EXPECT_EQ(luzesPorQuadro, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+            al_set_target_backbuffer(tela);
         }
-        // Per element: the flip before it, lit, the redraw.
-        EXPECT_EQ(luzesPorQuadro, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
-        al_set_target_backbuffer(tela);
-        al_destroy_bitmap(quadro);
         al_destroy_display(tela);
     }
 }
@@ -605,22 +614,41 @@ TEST_F(Inicio, SemFilaDeEventosTudoTerminaSoltandoTudo) {
     }
 }
 
+// Frames shown that hold what the display left after a flip: the garbage of
+// a discarding one, or, after the first picture, a frame without a picture
+// (the black of the frame before last, where buffers swap).
+std::vector<size_t> sobras() {
+    std::vector<size_t> r;
+    const auto& quadros = sim::quadrosMostrados();
+    bool figura = false;
+    for (size_t i = 0; i < quadros.size(); ++i) {
+        const bool vazio = sim::arquivos(quadros[i]).empty();
+        const bool lixo = std::any_of(quadros[i].begin(), quadros[i].end(), [](const auto& item) {
+            return item.tipo == Tipo::LIMPA && item.cor == sim::LIXO;
+        });
+        if (lixo || (figura && vazio)) r.push_back(i);
+        figura = figura || !vazio;
+    }
+    return r;
+}
+
 // Whether a flip keeps the back buffer is learnt from the menu's own first
-// picture: nothing but black is shown before it, and the picture stays right
-// whatever the display does.
+// picture, read back from the back buffer itself: nothing but black is shown
+// before it, and the picture stays right whatever the display does.
 TEST_F(Inicio, SoPretoAntesDoMenuEQuadroProprioSoOndeOFlipPerdeOBuffer) {
     const struct {
         const char* nome;
-        bool troca;
+        sim::Flip modo;
         bool semFiguras;   // the menu's pictures are missing: it is all black
         bool quadroSolto;  // the frame is released right after the menu's first picture
-    } casos[] = {{"keeping display", false, false, true},
-                 {"swapping display", true, false, false},
-                 {"keeping display, black menu: it cannot tell", false, true, false}};
+    } casos[] = {{"keeping display", sim::Flip::MANTEM, false, true},
+                 {"swapping display", sim::Flip::TROCA, false, false},
+                 {"discarding display", sim::Flip::DESCARTA, false, false},
+                 {"keeping display, black menu: it cannot tell", sim::Flip::MANTEM, true, false}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
-        sim::trocaBuffers(caso.troca);
+        sim::aposFlip(caso.modo);
         if (caso.semFiguras) {
             sim::falhaArquivo(arquivo::FUNDO_MENU);
             for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
@@ -646,12 +674,13 @@ TEST_F(Inicio, SoPretoAntesDoMenuEQuadroProprioSoOndeOFlipPerdeOBuffer) {
             ASSERT_LT(primeiro, quadros.size());
             EXPECT_EQ(sim::arquivos(quadros[primeiro]).front(), arquivo::FUNDO_MENU);
         }
+        EXPECT_EQ(sobras(), std::vector<size_t>{}) << "frames that show the display's leftovers";
 
         // One frame of our own, from the start; released right after the
-        // menu's first flip (before its queue is made) where that flip kept
-        // the picture, at the very end elsewhere.
+        // menu's first flip (before its queue is made) where the back buffer,
+        // read as the target, still held the picture; at the very end elsewhere.
         const auto& log = sim::registro();
-        std::optional<size_t> criado, solto, menu, flipDoMenu, filaDoMenu, caixa;
+        std::optional<size_t> criado, solto, menu, flipDoMenu, leitura, filaDoMenu, caixa;
         for (size_t i = 0; i < log.size(); ++i) {
             const auto& r = log[i];
             if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::IMAGEM && r.arquivo.empty()) {
@@ -661,18 +690,34 @@ TEST_F(Inicio, SoPretoAntesDoMenuEQuadroProprioSoOndeOFlipPerdeOBuffer) {
             if (criado && r.tipo == Tipo::LIBERA && r.alca == log[*criado].alca) solto = i;
             if (!menu && r.tipo == Tipo::CARGA && r.arquivo == arquivo::FUNDO_MENU) menu = i;
             if (menu && !flipDoMenu && r.tipo == Tipo::MOSTRA) flipDoMenu = i;
+            if (flipDoMenu && !leitura && r.tipo == Tipo::TRAVA && r.naTela) leitura = i;
             if (flipDoMenu && !filaDoMenu && r.tipo == Tipo::CARGA &&
                 r.recurso == sim::Recurso::FILA)
                 filaDoMenu = i;
             if (r.tipo == Tipo::CAIXA) caixa = i;
         }
-        ASSERT_TRUE(criado && solto && flipDoMenu && filaDoMenu && caixa);
+        ASSERT_TRUE(criado && solto && flipDoMenu && leitura && filaDoMenu && caixa);
         EXPECT_LT(*criado, *flipDoMenu);
+        EXPECT_LT(*leitura, *filaDoMenu);
+        EXPECT_EQ(log[*leitura].alvo, log[*leitura].alca) << "the back buffer read as the target";
         if (caso.quadroSolto) {
-            EXPECT_GT(*solto, *flipDoMenu);
+            EXPECT_GT(*solto, *leitura);
             EXPECT_LT(*solto, *filaDoMenu);
         } else {
             EXPECT_GT(*solto, *caixa) << "kept while the menu waits";
+        }
+
+        // While the frame lives, each flip comes right after the frame was
+        // drawn over the whole back buffer.
+        for (size_t i = *criado; i < *solto; ++i) {
+            if (log[i].tipo != Tipo::MOSTRA) continue;
+            size_t antes = i;
+            while (antes > 0 && log[antes - 1].tipo == Tipo::ALVO) --antes;
+            ASSERT_GT(antes, 0u);
+            const auto& copia = log[antes - 1];
+            EXPECT_TRUE(copia.tipo == Tipo::DESENHO && copia.alca == log[*criado].alca &&
+                        copia.naTela && copia.x == 0 && copia.y == 0)
+                << "flip at " << i << " after " << copia;
         }
 
         // Whatever the display does, the waiting menu stays on screen, also
@@ -740,14 +785,15 @@ protected:
 };
 
 // A window uncovered while a screen waits shows that screen's picture again
-// before the screen goes back to sleep, whether or not a flip keeps the back
-// buffer.
+// before the screen goes back to sleep, whatever a flip leaves in the back
+// buffer; and on the way there (the loading bar, the countdown, the first
+// playback) no flip shows what the display left.
 TEST_F(Espera, JanelaDescobertaMostraATelaDeNovoNaHora) {
     for (const TelaQueEspera& tela : TELAS_QUE_ESPERAM) {
-        for (bool troca : {false, true}) {
-            SCOPED_TRACE(std::string(tela.nome) + (troca ? ", swapping display" : ""));
+        for (const auto& display : DISPLAYS) {
+            SCOPED_TRACE(std::string(tela.nome) + ", " + display.nome);
             limpo();
-            sim::trocaBuffers(troca);
+            sim::aposFlip(display.modo);
             sim::guardaQuadros();
             passaPor(tela,
                      [] { sim::eventoDaTela(sim::naEspera(), ALLEGRO_EVENT_DISPLAY_EXPOSE); });
@@ -770,6 +816,8 @@ TEST_F(Espera, JanelaDescobertaMostraATelaDeNovoNaHora) {
                 if (std::find(tela.figuras.begin(), tela.figuras.end(), f) != tela.figuras.end())
                     figuras.push_back(f);
             EXPECT_EQ(figuras, tela.figuras);
+            EXPECT_EQ(sobras(), std::vector<size_t>{})
+                << "frames that show the display's leftovers";
         }
     }
 }

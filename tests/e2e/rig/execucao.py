@@ -42,10 +42,16 @@ class Rig:
     bare:    start the program in an empty working dir, as a player would an
              installed game that finds its own data; path() then names the
              files in `data`.
+    preload: a shared library preloaded into the program alone (LD_PRELOAD),
+             such as a stand-in for another GL driver; once the window is
+             up, the run fails unless the program has it mapped.
+    look:    called with every screenshot of the program's window, as it is
+             taken (e.g. to fail on a colour that must never show).
     """
 
     def __init__(self, program, data, *, title=tabuleiro.TITULO, x=True, sound=True, record=None, remove=(),
-                 garble=(), stdin=False, window=True, timeout=30.0, env=None, bare=False):
+                 garble=(), stdin=False, window=True, timeout=30.0, env=None, bare=False,
+                 preload=None, look=None):
         self.program = [program] if isinstance(program, str) else list(program)
         self.data = os.path.abspath(data)
         self.title_name = title
@@ -53,6 +59,8 @@ class Rig:
         self.record_content, self.remove, self.garble = record, set(remove), set(garble)
         self.want_stdin, self.want_window, self.timeout = stdin, window, timeout
         self.program_env, self.bare = dict(env or {}), bare
+        self.preload = os.path.abspath(preload) if preload else None
+        self.look = look
         self.tmp = None
         self.tela = None
         self.recording = None
@@ -110,6 +118,7 @@ class Rig:
                 self.window = self.tela.wait_window("^%s$" % self.title_name, self.timeout)
             except RigError as e:
                 raise RigError("%s; program stderr:\n%s" % (e, self.stderr()))
+            self._check_preload()
 
     def _base_env(self):
         # The game speaks the language its environment asks for: nothing of
@@ -152,10 +161,27 @@ class Rig:
                 env.pop(name, None)
             else:
                 env[name] = value
+        if self.preload:
+            env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), self.preload]))
         self.started_at = time.monotonic()
         self.program_proc = self.processos.spawn(
             "program", self.program, cwd=self.workdir, env=env,
             stdin=subprocess.PIPE if self.want_stdin else subprocess.DEVNULL)
+
+    def _check_preload(self):
+        """A preload the loader skipped (it only warns) would leave the
+        program as it is: the run must not pass for it."""
+        if not self.preload:
+            return
+        real = os.path.realpath(self.preload)
+        try:
+            with open("/proc/%d/maps" % self.program_proc.pid) as f:
+                mapped = {os.path.realpath(l.split(None, 5)[5].strip())
+                          for l in f if len(l.split(None, 5)) == 6}
+        except OSError as e:
+            raise RigError("cannot read the program's maps: %s" % e)
+        if real not in mapped:
+            raise RigError("the program runs without %s; stderr:\n%s" % (real, self.stderr()))
 
     def stop(self):
         """Ends every process the rig started and their process groups;
@@ -320,6 +346,8 @@ class Rig:
             self.fail("%s (program %s)" % (e, self._status()))
         if window == self.window:
             self.last_shot = shot
+            if self.look:
+                self.look(shot)
         return shot
 
     def wait_for(self, predicate, timeout=30.0, what="the expected screen", window=None):
