@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Idioma.h"
-#include "Interface.h"
 
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
