@@ -8,7 +8,8 @@ PREFIX ?= /usr/local
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-.PHONY: build run test check test-san bench install uninstall screenshots clean deps deps-test format estilo
+.PHONY: build run test check test-san bench install uninstall screenshots clean deps deps-test format \
+	estilo update-po
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -59,9 +60,18 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
-# The README's pictures: the real game under Xvfb, saved to docs/.
+# The README's pictures: the real game under Xvfb, saved to docs/. With
+# IDIOMA=<language>, every screen with text in that language, saved to
+# $(BUILD)/capturas/<language>/ to be looked at.
+IDIOMA ?=
 screenshots: deps-test build
-	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --saida docs
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 scripts/capturas.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run \
+	    $(if $(IDIOMA),--idioma $(IDIOMA) --saida $(BUILD)/capturas/$(IDIOMA),--saida docs)
+
+# The translations' template made again from the sources, and merged into
+# every po/*.po (see the README on translating).
+update-po: deps
+	sh po/atualiza.sh
 
 deps:
 	@sh scripts/dependencias.sh

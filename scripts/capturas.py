@@ -5,6 +5,10 @@ driven like a player would; each picture is saved as a palette PNG, small
 enough to keep in git.
 
     python3 scripts/capturas.py --jogo build/run/cromavel --dados build/run --saida docs
+
+With --idioma LANGUAGE the game speaks that language (LANGUAGE=... under
+C.UTF-8), and the difficulty choice and the game-over banner are taken too,
+to look at every picture with text in it (make screenshots IDIOMA=...).
 """
 
 import argparse
@@ -47,29 +51,44 @@ def main():
     parser.add_argument("--jogo", required=True, help="the game binary")
     parser.add_argument("--dados", required=True, help="the game dir with images/, sounds/, fonts/")
     parser.add_argument("--saida", required=True, help="where the PNG files go")
+    parser.add_argument("--idioma", default="", help="the language the game speaks")
     args = parser.parse_args()
     os.makedirs(args.saida, exist_ok=True)
+    idioma = args.idioma
+    env = {"LANGUAGE": idioma} if idioma else None
 
-    with rig.Rig(os.path.abspath(args.jogo), args.dados, record=RECORDE, sound=False) as r:
-        menu = telas.menu(r)
+    with rig.Rig(os.path.abspath(args.jogo), args.dados, record=RECORDE, sound=False,
+                 env=env) as r:
+        menu = telas.menu(r, idioma)
         salva(r.wait_for(menu, 30, "the menu"), args.saida, "menu.png")
         r.click(*telas.inside(telas.REGRAS))
-        salva(r.wait_for(telas.regras(r), 30, "the rules"), args.saida, "regras.png")
+        salva(r.wait_for(telas.regras(r, idioma), 30, "the rules"), args.saida, "regras.png")
         r.click(*telas.inside(telas.VOLTAR))
         r.wait_for(menu, 30, "the menu")
 
         r.click(*telas.inside(telas.NOVO_JOGO))
-        r.wait_for(telas.dificuldade(r), 30, "the difficulty choice")
+        shot = r.wait_for(telas.dificuldade(r, idioma), 30, "the difficulty choice")
+        if idioma:
+            salva(shot, args.saida, "dificuldade.png")
         r.click(*telas.inside(telas.FACIL))
         luzes = telas.Lights(r)
-        r.wait_for(telas.tabuleiro(r), 60, "the board")
+        r.wait_for(telas.tabuleiro(r, idioma), 60, "the board")
         for n in range(1, RODADAS + 1):
             rodada(r, luzes, n)
         # The next playback's first light, once the pad is fully lit.
         r.wait_for(lambda shot: luzes.lit(shot), 30, "a lit pad")
-        salva(r.wait_for(lambda shot: luzes.lit(shot), 5, "a lit pad"), args.saida, "tabuleiro.png")
-        r.click(*telas.inside(telas.VOLTAR))
-        r.wait_for(menu, 30, "the menu")
+        shot = r.wait_for(lambda shot: luzes.lit(shot), 5, "a lit pad")
+        salva(shot, args.saida, "tabuleiro.png")
+        if idioma:
+            # The lit pad is the sequence's first colour: a click on another,
+            # taken once the playback is over, ends the game.
+            errada = next(c for c in telas.PADS if c not in luzes.lit(shot))
+            r.click(*telas.PADS[errada].centre)
+            salva(r.wait_for(telas.gameover(r, idioma), 30, "the game-over banner"), args.saida,
+                  "fimdejogo.png")
+        else:
+            r.click(*telas.inside(telas.VOLTAR))
+        r.wait_for(menu, 60, "the menu")
         r.click(*telas.inside(telas.SAIR))
         r.wait_exit(30)
 

@@ -4,8 +4,9 @@
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
 # libx11-dev: the game links Xlib itself, to end when its display goes away.
-pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation liballegro5-dev liballegro-image5-dev \
-liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libx11-dev"
+pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation gettext liballegro5-dev \
+liballegro-image5-dev liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev \
+liballegro-dialog5-dev libx11-dev"
 # Installed without their recommended packages: the players' desktops the
 # end-to-end tests stand in for, PipeWire (with its PulseAudio server) and
 # Wayland (weston, running the game through Xwayland). PipeWire's
@@ -15,7 +16,7 @@ sobrios=""
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
-clang-format clang-tidy stress-ng libgl-dev libglx-dev"
+clang-format clang-tidy stress-ng locales libgl-dev libglx-dev"
     sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi
 # Debian packages: make package, make source-package (pacote); their tests
@@ -32,6 +33,22 @@ if [ "$1" = "teste" ]; then
     pacotes="$pacotes mmdebstrap autopkgtest debian-archive-keyring util-linux blhc devscripts \
 licensecheck"
 fi
+# The locales the tests of the player's language run the game under
+# (without editing /etc/locale.gen).
+LOCALES="en_US de_DE es_ES fr_FR pt_BR"
+
+locales() {
+    for l in $LOCALES; do
+        locale -a 2>/dev/null | grep -qx "$l.utf8" && continue
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "Missing locale $l.UTF-8. Run:  sudo localedef -i $l -f UTF-8 $l.UTF-8" >&2
+            return 1
+        fi
+        echo "Making the locale $l.UTF-8"
+        localedef -i "$l" -f UTF-8 "$l.UTF-8"
+    done
+}
+
 ausentes() {
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
@@ -39,18 +56,22 @@ ausentes() {
 }
 faltam=$(ausentes $pacotes)
 faltam_sobrios=$(ausentes $sobrios)
-[ -z "$faltam$faltam_sobrios" ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run:" >&2
-    [ -z "$faltam" ] || echo "  sudo apt-get install -y$faltam" >&2
-    [ -z "$faltam_sobrios" ] || echo "  sudo apt-get install -y --no-install-recommends$faltam_sobrios" >&2
-    exit 1
+if [ -n "$faltam$faltam_sobrios" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Run:" >&2
+        [ -z "$faltam" ] || echo "  sudo apt-get install -y$faltam" >&2
+        [ -z "$faltam_sobrios" ] || echo "  sudo apt-get install -y --no-install-recommends$faltam_sobrios" >&2
+        exit 1
+    fi
+    echo "Installing:$faltam$faltam_sobrios"
+    export DEBIAN_FRONTEND=noninteractive
+    # Wait for another apt run (a second build on the same machine) to finish.
+    # --no-remove: apt stops rather than remove anything installed to make room.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    [ -z "$faltam" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove $faltam
+    [ -z "$faltam_sobrios" ] ||
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove --no-install-recommends $faltam_sobrios
 fi
-echo "Installing:$faltam$faltam_sobrios"
-export DEBIAN_FRONTEND=noninteractive
-# Wait for another apt run (a second build on the same machine) to finish.
-# --no-remove: apt stops rather than remove anything installed to make room.
-apt-get -o DPkg::Lock::Timeout=600 update -qq
-[ -z "$faltam" ] || apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove $faltam
-[ -z "$faltam_sobrios" ] ||
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove --no-install-recommends $faltam_sobrios
+if [ "$1" = "teste" ]; then
+    locales
+fi

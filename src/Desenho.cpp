@@ -1,5 +1,7 @@
 #include "Desenho.h"
 
+#include "Idioma.h"
+
 using namespace tabuleiro;
 
 void desenhaTabuleiro(int acerto, int ponto_recorde) {
@@ -17,9 +19,11 @@ void desenhaTabuleiro(int acerto, int ponto_recorde) {
         desenha(pads[cor], PADS[cor].desenho);
     }
     const ALLEGRO_COLOR branco = al_map_rgb(255, 255, 255);
-    escreve(fonteRotulos, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, "PONTOS:");
+    // TRANSLATORS: the board's labels of the score and the record, in
+    // capitals, right-aligned over the score panel: keep them short.
+    escreve(fonteRotulos, branco, ROTULO_PONTOS, ALLEGRO_ALIGN_RIGHT, traduz("PONTOS:"));
     escreveNumero(fonteNumeros, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
-    escreve(fonteRotulos, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, "RECORDE:");
+    escreve(fonteRotulos, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, traduz("RECORDE:"));
     escreveNumero(fonteNumeros, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
     mostraQuadro();
 }

@@ -7,6 +7,7 @@
 
 #include "Desenho.h"
 #include "Fila.h"
+#include "Idioma.h"
 #include "Interface.h"
 #include "Janela.h"
 #include "Recorde.h"
@@ -238,14 +239,17 @@ bool Interface::inicio() {
         } else if (REGRAS.alvo.contem(x, y)) {
             return visita([&] { return regras(); });
         } else if (REINICIAR_RECORDE.alvo.contem(x, y)) {
+            // TRANSLATORS: the box shown once the record is reset (its
+            // title, heading and text), and the one shown when it could not be.
             if (zeraRecorde())
-                al_show_native_message_box(al_get_current_display(), "Recorde Zerado",
-                                           "Novo Recorde!", "Atencao seu recorde foi zerado.",
-                                           nullptr, ALLEGRO_MESSAGEBOX_WARN);
-            else  // why not is on stderr
                 al_show_native_message_box(
-                    al_get_current_display(), "Recorde Mantido", "Recorde não zerado",
-                    "Não foi possível zerar o recorde.", nullptr, ALLEGRO_MESSAGEBOX_ERROR);
+                    al_get_current_display(), traduz("Recorde Zerado"), traduz("Novo Recorde!"),
+                    traduz("Atencao seu recorde foi zerado."), nullptr, ALLEGRO_MESSAGEBOX_WARN);
+            else  // why not is on stderr
+                al_show_native_message_box(al_get_current_display(), traduz("Recorde Mantido"),
+                                           traduz("Recorde não zerado"),
+                                           traduz("Não foi possível zerar o recorde."), nullptr,
+                                           ALLEGRO_MESSAGEBOX_ERROR);
         }
         return Decisao::segue();
     });

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Idioma.h"
 #include "Recorde.h"
 
 // Last: its macros (None, Bool, Status...) would reach the headers above.
@@ -22,15 +23,17 @@ namespace {
 void avisaArquivosFaltando() {
     std::string faltam;
     for (const char* arquivo : TODOS_OS_ARQUIVOS)
-        if (!arquivoPresente(arquivo)) faltam += std::string(" ") + arquivo;
-    if (!faltam.empty()) diz("aviso: arquivos de dados ausentes:" + faltam);
+        if (!arquivoPresente(arquivo)) faltam += (faltam.empty() ? "" : " ") + std::string(arquivo);
+    if (!faltam.empty())
+        diz(idioma::formata(traduz("aviso: arquivos de dados ausentes: %s"), faltam));
 }
 
 // One line on stderr when no record could be kept, so a player is not left
 // wondering why the record never grows.
 void avisaSeORecordeNaoFica() {
     const std::string motivo = recordeSemLugar();
-    if (!motivo.empty()) diz("aviso: o recorde não será guardado: " + motivo);
+    if (!motivo.empty())
+        diz(idioma::formata(traduz("aviso: o recorde não será guardado: %s"), motivo));
 }
 
 // Xlib calls this when the display is gone: the session ended and the X
@@ -42,12 +45,12 @@ void avisaSeORecordeNaoFica() {
 // or the new one even then. Once a message box has been shown, GTK's own
 // handler is in force and does the same, silently.
 int perdeuATela(Display* /*tela*/) {
-    diz("a tela se fechou; o jogo termina");
+    diz(traduz("a tela se fechou; o jogo termina"));
     _exit(1);
 }
 
-bool falha(const char* oque) {
-    diz(std::string("erro: ") + oque);
+bool falha(const char* linha) {
+    diz(linha);
     return false;
 }
 
@@ -59,7 +62,7 @@ bool abreJanela(Janela& janela) {
     // GTK would choose Wayland, and Allegro, taking GTK's display for an
     // X11 one, crashes when the box opens. Set before any thread starts.
     setenv("GDK_BACKEND", "x11", 1);
-    if (!al_init()) return falha("não foi possível iniciar a biblioteca Allegro");
+    if (!al_init()) return falha(traduz("erro: não foi possível iniciar a biblioteca Allegro"));
     al_init_image_addon();
     al_init_font_addon();
     al_init_ttf_addon();
@@ -91,8 +94,8 @@ bool abreJanela(Janela& janela) {
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     XSetIOErrorHandler(perdeuATela);
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
-    if (!janela.tela) return falha("não foi possível abrir a janela 800x600");
-    if (!mouse) return falha("não foi possível usar o mouse");
+    if (!janela.tela) return falha(traduz("erro: não foi possível abrir a janela 800x600"));
+    if (!mouse) return falha(traduz("erro: não foi possível usar o mouse"));
     ALLEGRO_DISPLAY* tela = janela.tela.get();
     al_set_system_mouse_cursor(tela, ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);
     janela.icone = carregaImagem(arquivo::ICONE);
@@ -111,11 +114,11 @@ bool abreJanela(Janela& janela) {
 void iniciaAudio() {
     if (al_is_audio_installed()) return;
     if (!al_install_audio()) {
-        diz("aviso: sem dispositivo de som; o jogo segue mudo");
+        diz(traduz("aviso: sem dispositivo de som; o jogo segue mudo"));
         return;
     }
     if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
-        diz("aviso: o som não pôde ser preparado; o jogo segue mudo");
+        diz(traduz("aviso: o som não pôde ser preparado; o jogo segue mudo"));
         al_uninstall_audio();
     }
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <system_error>
 
+#include "Idioma.h"
+
 namespace {
 
 // A file of any length is read this much at a time: leading blanks cost
@@ -38,7 +40,7 @@ constexpr int NOMES = 100;
 // One line on stderr, as the rest of the game writes them (this file has
 // no Allegro, and so not the screens' own helper).
 void avisa(const std::string& linha) {
-    (void)std::fprintf(stderr, "cromavel: aviso: %s\n", linha.c_str());
+    (void)std::fprintf(stderr, "cromavel: %s\n", linha.c_str());
 }
 
 // An open file, closed once on every way out.
@@ -182,7 +184,9 @@ Trava trava(int fd, int modo, int esperaMs) {
 // very same moment may leave the lower of their records.
 void avisaSemTrava(const std::string& alvo) {
     static std::atomic<bool> avisado{false};
-    if (!avisado.exchange(true)) avisa(alvo + " não aceita trava; o recorde é guardado sem ela");
+    if (!avisado.exchange(true))
+        avisa(idioma::formata(traduz("aviso: %s não aceita trava; o recorde é guardado sem ela"),
+                              alvo));
 }
 
 // Whether `alvo` still names the file open in `fd`: a store that waited for
@@ -442,7 +446,7 @@ bool zeraRecorde(const char* caminho) {
     }
     std::string motivo = recordeSemLugar(caminho);
     if (motivo.empty()) motivo = alvo + ": " + std::strerror(erro ? erro : EIO);
-    avisa("o recorde não pôde ser zerado: " + motivo);
+    avisa(idioma::formata(traduz("aviso: o recorde não pôde ser zerado: %s"), motivo));
     return false;
 }
 
@@ -451,16 +455,16 @@ std::string recordeSemLugar(const char* caminho) {
     const std::string pasta = pastaDe(alvo);
     struct stat st;
     if (stat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "a pasta " + pasta + "/ não existe";
+        return idioma::formata(traduz("a pasta %s/ não existe"), pasta);
     if (stat(alvo.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return alvo + " não é um arquivo comum";
+        if (!S_ISREG(st.st_mode)) return idioma::formata(traduz("%s não é um arquivo comum"), alvo);
         // As the game's effective user: the one its opens are checked for.
         if (faccessat(AT_FDCWD, alvo.c_str(), W_OK, AT_EACCESS) != 0)
-            return alvo + " não pode ser escrito";
+            return idioma::formata(traduz("%s não pode ser escrito"), alvo);
         return "";  // rewritten in place if its folder takes no new file
     }
     if (faccessat(AT_FDCWD, pasta.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return "a pasta " + pasta + "/ não aceita arquivos novos";
+        return idioma::formata(traduz("a pasta %s/ não aceita arquivos novos"), pasta);
     return "";
 }
 

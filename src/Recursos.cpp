@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Idioma.h"
+
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
 void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
@@ -31,7 +33,7 @@ Alca confere(Alca alca, const char* arquivo) {
     if (arquivoPresente(arquivo)) {
         static std::set<std::string> avisados;
         if (avisados.insert(arquivo).second)
-            diz(std::string("aviso: arquivo de dados ilegível: ") + arquivo);
+            diz(idioma::formata(traduz("aviso: arquivo de dados ilegível: %s"), arquivo));
     }
     return alca;
 }
@@ -39,7 +41,9 @@ Alca confere(Alca alca, const char* arquivo) {
 }  // namespace
 
 Imagem carregaImagem(const char* arquivo) {
-    return confere(Imagem(al_load_bitmap(arquivo)), arquivo);
+    // The picture in the player's language when the game has one.
+    const std::string caminho = idioma::arquivo(arquivo);
+    return confere(Imagem(al_load_bitmap(caminho.c_str())), caminho.c_str());
 }
 
 Som carregaSom(const char* arquivo) {
@@ -60,7 +64,7 @@ FilaEventos novaFila(ALLEGRO_DISPLAY* tela) {
         // No click could ever reach the screen: its wait would never end,
         // and the window's close button does nothing. Its screen ends, and
         // the program after it.
-        diz("erro: não foi possível criar uma fila de eventos");
+        diz(traduz("erro: não foi possível criar uma fila de eventos"));
         return fila;
     }
     ALLEGRO_EVENT_SOURCE* mouse = al_get_mouse_event_source();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Idioma.h"
 #include "Tabuleiro.h"
 #include "pintura.h"
 #include "sons.h"
@@ -33,6 +34,26 @@ constexpr const char* SERIFA_ITALICA = PASTA_LIBERATION "/LiberationSerif-Italic
 constexpr const char* FONTE_JOGO = FONTE_DO_JOGO;
 
 ALLEGRO_COLOR branco() { return al_map_rgb(255, 255, 255); }
+
+// Pictures or links that could not be written, and texts that do not fit
+// their place: each is named on stderr, and the run fails.
+int falhas = 0;
+
+// A text that does not fit its place is named, and fails the run: the
+// pictures of every language are made at build time.
+void cabe(bool cabe, const std::string& texto, const char* onde) {
+    if (cabe) return;
+    (void)std::fprintf(stderr, "gerador: \"%s\" does not fit %s\n", texto.c_str(), onde);
+    ++falhas;
+}
+
+// The largest size up to `maximo` at which `texto` is at most `largura`
+// wide, in steps of half a pixel.
+float tamanhoQueCabe(const char* fonte, float maximo, const std::string& texto, float largura) {
+    float tamanho = maximo;
+    while (larguraTexto(fonte, tamanho, texto) > largura && tamanho > 8) tamanho -= 0.5f;
+    return tamanho;
+}
 
 // The colours as the board shows its pads, row by row from the top left:
 // every picture of the four together keeps this order.
@@ -327,8 +348,12 @@ Imagem botao(const tb::Botao& b, const std::string& rotulo, const Tema& tema, fl
     img.sombreia(face, desfoca(face, 3), 6.0f);
 
     const float alto = fy1 - fy0, largo = (x1 - e) - (x0 + e);
-    float tamanho = std::min(tamanhoMaximo, alto * 0.62f);
-    while (larguraTexto(SANS_NEGRITO, tamanho, rotulo) > largo - 14 && tamanho > 8) tamanho -= 0.5f;
+    const float inicial = std::min(tamanhoMaximo, alto * 0.62f);
+    const float tamanho = tamanhoQueCabe(SANS_NEGRITO, inicial, rotulo, largo - 14);
+    // A longer label may be set smaller, but not so small it reads as a
+    // different kind of button.
+    cabe(tamanho >= 0.75f * inicial && larguraTexto(SANS_NEGRITO, tamanho, rotulo) <= largo - 14,
+         rotulo, b.imagem);
     const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, (fy0 + fy1) / 2);
     const float topo = topoParaBase(SANS_NEGRITO, tamanho, base);
     const float cx = (x0 + x1) / 2;
@@ -425,8 +450,12 @@ void pintaTabuleiroDesenhado(Imagem& img, const Giro& giro, float escala) {
 Imagem fundoMenu() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 120, 11);
     pintaTitulo(img, 400, 112, 112);
+    // TRANSLATORS: the subtitle under the game's name on the menu.
+    const std::string subtitulo = traduz("o jogo da memória das cores");
+    const float tamanho = tamanhoQueCabe(SERIFA_ITALICA, 30, subtitulo, 740);
+    cabe(tamanho >= 24, subtitulo, "the menu's subtitle");
     pintaLetreiro(
-        img, SERIFA_ITALICA, 30, 400, 214, ALLEGRO_ALIGN_CENTRE, "o jogo da memória das cores",
+        img, SERIFA_ITALICA, tamanho, 400, 214, ALLEGRO_ALIGN_CENTRE, subtitulo,
         [](int, int) { return hex(0xd2d6ff); }, 1.5f, 0);
     // Right of the buttons, clear of the difficulty screen's ones too.
     pintaTabuleiroDesenhado(img, Giro{612, 404, -0.16f}, 0.68f);
@@ -476,10 +505,14 @@ Imagem fundoTabuleiro() {
     const Mascara divisor =
         mascara(img.l, img.h, [] { al_draw_line(612, 72.5f, 782, 72.5f, branco(), 1.2f); });
     img.preenche(divisor, hex(0x3b4590), 0.9f);
+    // The marks stand left of the labels the game writes over the panel.
+    const std::string recorde = traduz("RECORDE:"), pontos = traduz("PONTOS:");
     const float rec =
-        tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "RECORDE:") - 22;
+        tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, recorde) - 22;
     const float pts =
-        tb::ROTULO_PONTOS.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, "PONTOS:") - 22;
+        tb::ROTULO_PONTOS.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, pontos) - 22;
+    cabe(rec - 12 >= 598 + 8, recorde, "the score panel");
+    cabe(pts - 10 >= 598 + 8, pontos, "the score panel");
     const Mascara estrela = mascara(img.l, img.h, [&] {
         std::vector<float> v;
         for (int i = 0; i < 10; ++i) {
@@ -499,10 +532,17 @@ Imagem fundoTabuleiro() {
     }
 
     // A hint for the empty right side.
-    const char* dicas[3] = {"Observe.", "Memorize.", "Repita."};
+    // TRANSLATORS: the board's motto, one short line each, written right
+    // of the pads: what the player does in a round.
+    const std::string dicas[3] = {traduz("Observe."), traduz("Memorize."), traduz("Repita.")};
+    // Between the pads' plate and the window's edge, centred on x 610.
+    float tamanho = 34;
+    for (const std::string& dica : dicas)
+        tamanho = std::min(tamanho, tamanhoQueCabe(SERIFA_ITALICA, 34, dica, 340));
+    for (const std::string& dica : dicas) cabe(tamanho >= 26, dica, "the board's motto");
     for (int i = 0; i < 3; ++i)
         pintaLetreiro(
-            img, SERIFA_ITALICA, 34, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
+            img, SERIFA_ITALICA, tamanho, 610, 300 + i * 48, ALLEGRO_ALIGN_CENTRE, dicas[i],
             [i](int, int) { return mistura(hex(0xc9ceff), hex(0x8d94d8), i / 2.0f); }, 1.2f, 0);
     img.granula(0.012f, 7);
     return img;
@@ -522,8 +562,12 @@ Imagem telaCarregando() {
     img.sombreia(moldura, desfoca(moldura, 3), 5.0f);
     img.preenche(trilho, hex(0x04050e));
     img.sombreia(trilho, desfoca(trilho, 3), -5.0f);
+    // TRANSLATORS: under the loading bar, before a game starts.
+    const std::string carregando = traduz("Carregando...");
+    const float tamanho = tamanhoQueCabe(SERIFA_ITALICA, 32, carregando, 560);
+    cabe(tamanho >= 26, carregando, "the loading screen");
     pintaLetreiro(
-        img, SERIFA_ITALICA, 32, 400, 350, ALLEGRO_ALIGN_CENTRE, "Carregando...",
+        img, SERIFA_ITALICA, tamanho, 400, 350, ALLEGRO_ALIGN_CENTRE, carregando,
         [](int, int) { return hex(0xdfe3ff); }, 1.5f, 0);
     img.granula(0.012f, 9);
     return img;
@@ -557,11 +601,14 @@ Imagem fimDeJogo() {
         mascara(l, h, [&] { al_draw_rounded_rectangle(7, 7, l - 7, h - 7, 16, 16, branco(), 3); });
     img.soma(desfoca(moldura, 10), hex(0xff3b3b), 0.6f);
     img.preenche(moldura, hex(0xff7a6e));
+    // TRANSLATORS: the banner shown over the board when a game is lost.
+    const std::string fim = traduz("FIM DE JOGO");
     float tamanho = 92;
-    while (larguraTexto(SANS_NEGRITO, tamanho, "FIM DE JOGO") > l - 80) tamanho -= 1;
+    while (larguraTexto(SANS_NEGRITO, tamanho, fim) > l - 80) tamanho -= 1;
+    cabe(tamanho >= 56, fim, "the game-over banner");
     const float base = linhaBaseCentrada(SANS_NEGRITO, tamanho, 88);
     pintaLetreiro(
-        img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, "FIM DE JOGO",
+        img, SANS_NEGRITO, tamanho, l / 2.0f, base, ALLEGRO_ALIGN_CENTRE, fim,
         [&](int, int y) {
             return mistura(hex(0xffffff), hex(0xff8f86),
                            suave(base - tamanho * 0.7f, base, float(y)));
@@ -583,63 +630,127 @@ struct Palavra {
     bool negrito;
 };
 
+// One item of the rules: its name in bold, then its text.
+struct Item {
+    std::string nome, texto;
+};
+
+// The words of an item, each with its weight, in order.
+std::vector<Palavra> palavrasDe(const Item& item) {
+    std::vector<Palavra> palavras = {{item.nome, true}};
+    const std::string& resto = item.texto;
+    for (size_t a = 0; a < resto.size();) {
+        size_t b = resto.find(' ', a);
+        if (b == std::string::npos) b = resto.size();
+        palavras.push_back({resto.substr(a, b - a), false});
+        a = b + 1;
+    }
+    return palavras;
+}
+
+// How the rules are set: a letter size, the line spacing and the gap
+// between items follow it.
+struct Composicao {
+    float tamanho, entrelinha, intervalo;
+    explicit Composicao(float t) : tamanho(t), entrelinha(31 * t / 24), intervalo(12 * t / 24) {}
+};
+
+constexpr float X_TEXTO_REGRAS = 96, X_FIM_REGRAS = 760, Y_REGRAS = 118;
+// The last baseline stays clear of the back button, drawn over the corner.
+constexpr float BASE_MAXIMA_REGRAS = tb::VOLTAR.desenho.y - 12;
+
+// Where each word of the items goes: x and baseline, word by word.
+std::vector<std::vector<tb::Ponto>> posicoes(const std::vector<Item>& itens, const Composicao& c) {
+    std::vector<std::vector<tb::Ponto>> onde;
+    float y = Y_REGRAS;
+    const float espaco = larguraTexto(SANS, c.tamanho, " ");
+    for (const Item& item : itens) {
+        onde.emplace_back();
+        float x = X_TEXTO_REGRAS;
+        for (const Palavra& p : palavrasDe(item)) {
+            const float w = larguraTexto(p.negrito ? SANS_NEGRITO : SANS, c.tamanho, p.texto);
+            if (x > X_TEXTO_REGRAS && x + w > X_FIM_REGRAS) {
+                x = X_TEXTO_REGRAS;
+                y += c.entrelinha;
+            }
+            onde.back().push_back({x, y});
+            x += w + espaco;
+        }
+        y += c.entrelinha + c.intervalo;
+    }
+    return onde;
+}
+
+// Whether every line of the items ends inside the text's width and the
+// last one stands above the back button.
+bool regrasCabem(const std::vector<Item>& itens, const Composicao& c) {
+    const auto onde = posicoes(itens, c);
+    for (size_t i = 0; i < itens.size(); ++i) {
+        const auto palavras = palavrasDe(itens[i]);
+        for (size_t j = 0; j < palavras.size(); ++j) {
+            const char* f = palavras[j].negrito ? SANS_NEGRITO : SANS;
+            if (onde[i][j].x + larguraTexto(f, c.tamanho, palavras[j].texto) > X_FIM_REGRAS ||
+                onde[i][j].y > BASE_MAXIMA_REGRAS)
+                return false;
+        }
+    }
+    return true;
+}
+
 Imagem telaRegras() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 60, 41);
+    // TRANSLATORS: the rules screen's title.
+    const std::string titulo = traduz("Regras");
+    cabe(larguraTexto(SANS_NEGRITO, 50, titulo) <= 700, titulo, "the rules' title");
     pintaLetreiro(
         img, SANS_NEGRITO, 50, 400, linhaBaseCentrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE,
-        "Regras",
+        titulo,
         [](int, int y) { return mistura(hex(0xffe27a), hex(0xf0a020), suave(30, 72, float(y))); },
         2.5f, 0.35f);
 
-    const std::vector<std::pair<std::string, std::string>> itens = {
-        {"Ritmo:", "escolha Fácil, Médio ou Difícil."},
-        {"Observe:", "as cores acendem em sequência, cada uma com o seu próprio som."},
-        {"Repita:", "clique nas cores na mesma ordem."},
-        {"Pontos:", "cada clique certo vale 1 ponto."},
-        {"Rodadas:",
-         "a cada rodada a sequência ganha mais uma cor; a cada cinco rodadas, a cor mais antiga "
-         "sai dela."},
-        {"Erro:", "clicar na cor errada encerra o jogo."},
-        {"Recorde:", "a melhor pontuação fica guardada entre partidas."},
-        {"Voltar:", "sai da partida ou desta tela."},
+    const std::vector<Item> itens = {
+        // TRANSLATORS: the rules, item by item: a short name in bold, then
+        // what it says, set smaller when all would not fit. This one
+        // names the three paces' buttons as translated.
+        {traduz("Ritmo:"), traduz("escolha Fácil, Médio ou Difícil.")},
+        {traduz("Observe:"),
+         traduz("as cores acendem em sequência, cada uma com o seu próprio som.")},
+        {traduz("Repita:"), traduz("clique nas cores na mesma ordem.")},
+        {traduz("Pontos:"), traduz("cada clique certo vale 1 ponto.")},
+        {traduz("Rodadas:"), traduz("a cada rodada a sequência ganha mais uma cor; a cada cinco "
+                                    "rodadas, a cor mais antiga sai dela.")},
+        {traduz("Erro:"), traduz("clicar na cor errada encerra o jogo.")},
+        {traduz("Recorde:"), traduz("a melhor pontuação fica guardada entre partidas.")},
+        {traduz("Voltar:"), traduz("sai da partida ou desta tela.")},
     };
-    const float tamanho = 24, entrelinha = 31, xTexto = 96, xFim = 760;
-    float y = 118;
+    // As large as fits, down to a size still easy to read.
+    Composicao c(24);
+    while (!regrasCabem(itens, c) && c.tamanho > 18) c = Composicao(c.tamanho - 0.5f);
+    if (!regrasCabem(itens, c)) {
+        for (const Item& item : itens) cabe(false, item.nome + " " + item.texto, "the rules");
+    }
+    const auto onde = posicoes(itens, c);
+
     Mascara negrito(img.l, img.h), normal(img.l, img.h), marcas(img.l, img.h);
     for (size_t i = 0; i < itens.size(); ++i) {
-        std::vector<Palavra> palavras = {{itens[i].first, true}};
-        std::string resto = itens[i].second;
-        for (size_t a = 0; a < resto.size();) {
-            size_t b = resto.find(' ', a);
-            if (b == std::string::npos) b = resto.size();
-            palavras.push_back({resto.substr(a, b - a), false});
-            a = b + 1;
-        }
         const EstiloPad e = estiloPad(NA_TELA[i % 4]);
-        const float base0 = y;
+        const float base0 = onde[i][0].y;
         const Mascara forma =
             mascara(img.l, img.h, [&] { desenhaForma(e.forma, 70, base0 - 9, 21); });
         img.preenche(desloca(desfoca(forma, 2), 1, 1.5f), Cor{0, 0, 0, 1}, 0.6f);
         img.preenche(forma, e.cor);
         img.sombreia(forma, desfoca(forma, 1.5f), 3.0f);
 
-        float x = xTexto;
-        const float espaco = larguraTexto(SANS, tamanho, " ");
-        for (const Palavra& p : palavras) {
+        const std::vector<Palavra> palavras = palavrasDe(itens[i]);
+        for (size_t j = 0; j < palavras.size(); ++j) {
+            const Palavra& p = palavras[j];
             const char* f = p.negrito ? SANS_NEGRITO : SANS;
-            const float w = larguraTexto(f, tamanho, p.texto);
-            if (x > xTexto && x + w > xFim) {
-                x = xTexto;
-                y += entrelinha;
-            }
-            const float topo = topoParaBase(f, tamanho, y);
+            const float x = onde[i][j].x, topo = topoParaBase(f, c.tamanho, onde[i][j].y);
             Mascara& alvo = p.negrito ? negrito : normal;
             const Mascara m = mascara(
-                img.l, img.h, [&] { escreve(f, tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
+                img.l, img.h, [&] { escreve(f, c.tamanho, x, topo, ALLEGRO_ALIGN_LEFT, p.texto); });
             for (size_t k = 0; k < alvo.v.size(); ++k) alvo.v[k] = std::max(alvo.v[k], m.v[k]);
-            x += w + espaco;
         }
-        y += entrelinha + 12;
     }
     Mascara tudo = negrito;
     for (size_t k = 0; k < tudo.v.size(); ++k) tudo.v[k] = std::max(tudo.v[k], normal.v[k]);
@@ -664,9 +775,7 @@ Imagem icone(int t = 64) {
 
 // ---- Output -----------------------------------------------------------
 
-int falhas = 0;
-
-void salva(const Imagem& img, const fs::path& pasta, const char* nome) {
+void salva(const Imagem& img, const fs::path& pasta, const std::string& nome) {
     const fs::path caminho = pasta / nome;
     if (!img.salva(caminho.string())) {
         (void)std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
@@ -674,7 +783,7 @@ void salva(const Imagem& img, const fs::path& pasta, const char* nome) {
     }
 }
 
-void salva(const sons::Onda& onda, const fs::path& pasta, const char* nome) {
+void salva(const sons::Onda& onda, const fs::path& pasta, const std::string& nome) {
     const fs::path caminho = pasta / nome;
     if (!sons::gravaWav(caminho.string(), onda)) {
         (void)std::fprintf(stderr, "gerador: cannot write %s\n", caminho.c_str());
@@ -715,15 +824,74 @@ int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
     return falhas ? 1 : 0;
 }
 
+// Every picture with text, in the language gettext chose for the run: in
+// images/ for the game's own, in images/<language>/ for another.
+void salvaTextos(const fs::path& pasta, const std::string& lingua) {
+    auto nome = [&](const char* arquivo) { return idioma::noIdioma(arquivo, lingua); };
+    salva(fundoMenu(), pasta, nome(tb::arquivo::FUNDO_MENU));
+    // TRANSLATORS: the menu's buttons; each label is set smaller to fit
+    // its button, down to three quarters of its size.
+    salva(botao(tb::NOVO_JOGO, traduz("Novo Jogo"), AZULADO, 22), pasta,
+          nome(tb::NOVO_JOGO.imagem));
+    salva(botao(tb::REGRAS, traduz("Regras"), AZULADO, 22), pasta, nome(tb::REGRAS.imagem));
+    salva(botao(tb::SAIR, traduz("Sair"), AZULADO, 22), pasta, nome(tb::SAIR.imagem));
+    salva(botao(tb::REINICIAR_RECORDE, traduz("Reiniciar Recorde"), ARDOSIA, 16), pasta,
+          nome(tb::REINICIAR_RECORDE.imagem));
+    // TRANSLATORS: the three paces' buttons, from the slowest.
+    salva(botao(tb::DIFICULDADES[0].botao, traduz("Fácil"), FACIL, 22), pasta,
+          nome(tb::DIFICULDADES[0].botao.imagem));
+    salva(botao(tb::DIFICULDADES[1].botao, traduz("Médio"), MEDIO, 22), pasta,
+          nome(tb::DIFICULDADES[1].botao.imagem));
+    salva(botao(tb::DIFICULDADES[2].botao, traduz("Difícil"), DIFICIL, 24), pasta,
+          nome(tb::DIFICULDADES[2].botao.imagem));
+    // TRANSLATORS: the button that leaves a game or the rules.
+    salva(botao(tb::VOLTAR, traduz("Voltar"), AZULADO, 24), pasta, nome(tb::VOLTAR.imagem));
+    salva(fundoTabuleiro(), pasta, nome(tb::arquivo::FUNDO_TABULEIRO));
+    salva(telaCarregando(), pasta, nome(tb::arquivo::LOADING));
+    salva(fimDeJogo(), pasta, nome(tb::arquivo::GAMEOVER));
+    salva(telaRegras(), pasta, nome(tb::arquivo::FUNDO_REGRAS));
+}
+
+// The pictures with text in `lingua`, from the catalogs in the game's
+// folder, chosen as the game chooses them. A catalog gettext does not pick
+// (a locale that ignores LANGUAGE, a header naming another language) would
+// give pictures that disagree with the game's text: that fails the run.
+int geraIdioma(const fs::path& pasta, const std::string& lingua) {
+    if (setenv("LANGUAGE", lingua.c_str(), 1) != 0 || setenv("LC_ALL", "C.UTF-8", 1) != 0) {
+        (void)std::fprintf(stderr, "gerador: cannot set the environment\n");
+        return 1;
+    }
+    idioma::inicia((pasta / idioma::PASTA_LOCAL).string());
+    if (idioma::atual() != lingua) {
+        (void)std::fprintf(
+            stderr, "gerador: gettext chose the catalog \"%s\", not \"%s\", from %s\n",
+            idioma::atual().c_str(), lingua.c_str(), (pasta / idioma::PASTA_LOCAL).c_str());
+        return 1;
+    }
+    std::error_code erro;
+    fs::create_directories(pasta / "images" / lingua, erro);
+    if (erro) {
+        (void)std::fprintf(stderr, "gerador: cannot create %s: %s\n",
+                           (pasta / "images" / lingua).c_str(), erro.message().c_str());
+        return 1;
+    }
+    salvaTextos(pasta, lingua);
+    return falhas ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool icones = argc >= 3 && std::string(argv[1]) == "--icones";
-    if (argc != 2 && !icones) {
-        (void)std::fprintf(stderr, "usage: gerador GAME_DIR | gerador --icones DIR SIZE...\n");
+    const std::string modo = argc >= 2 ? argv[1] : "";
+    const bool icones = argc >= 3 && modo == "--icones";
+    const bool traducao = argc == 4 && modo == "--idioma";
+    if (argc != 2 && !icones && !traducao) {
+        (void)std::fprintf(stderr,
+                           "usage: gerador GAME_DIR | gerador --idioma LANGUAGE GAME_DIR | "
+                           "gerador --icones DIR SIZE...\n");
         return 2;
     }
-    const fs::path pasta = argv[icones ? 2 : 1];
+    const fs::path pasta = argv[icones ? 2 : traducao ? 3 : 1];
     if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() ||
         !al_init_font_addon() || !al_init_ttf_addon()) {
         (void)std::fprintf(stderr, "gerador: cannot start Allegro\n");
@@ -731,6 +899,7 @@ int main(int argc, char** argv) {
     }
     if (icones) return geraIcones(pasta, argc - 3, argv + 3);
     al_set_config_value(al_get_system_config(), "image", "jpeg_quality_level", "92");
+    if (traducao) return geraIdioma(pasta, argv[2]);
 
     std::error_code erro;
     for (const char* sub : {"images", "sounds", "fonts", "recordes"}) {
@@ -743,28 +912,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // No locale is set: the texts are the game's own.
     salva(icone(), pasta, tb::arquivo::ICONE);
-    salva(fundoMenu(), pasta, tb::arquivo::FUNDO_MENU);
-    salva(botao(tb::NOVO_JOGO, "Novo Jogo", AZULADO, 22), pasta, tb::NOVO_JOGO.imagem);
-    salva(botao(tb::REGRAS, "Regras", AZULADO, 22), pasta, tb::REGRAS.imagem);
-    salva(botao(tb::SAIR, "Sair", AZULADO, 22), pasta, tb::SAIR.imagem);
-    salva(botao(tb::REINICIAR_RECORDE, "Reiniciar Recorde", ARDOSIA, 16), pasta,
-          tb::REINICIAR_RECORDE.imagem);
-    salva(botao(tb::DIFICULDADES[0].botao, "Fácil", FACIL, 22), pasta,
-          tb::DIFICULDADES[0].botao.imagem);
-    salva(botao(tb::DIFICULDADES[1].botao, "Médio", MEDIO, 22), pasta,
-          tb::DIFICULDADES[1].botao.imagem);
-    salva(botao(tb::DIFICULDADES[2].botao, "Difícil", DIFICIL, 24), pasta,
-          tb::DIFICULDADES[2].botao.imagem);
-    salva(botao(tb::VOLTAR, "Voltar", AZULADO, 24), pasta, tb::VOLTAR.imagem);
+    salvaTextos(pasta, "");
     for (const auto& p : tb::PADS)
         salva(pad(p.alvo.largura(), p.alvo.altura(), estiloPad(p.cor)), pasta, p.imagem);
     salva(claro(LARGURA_PAD, ALTURA_PAD), pasta, tb::arquivo::CLARO);
-    salva(fundoTabuleiro(), pasta, tb::arquivo::FUNDO_TABULEIRO);
-    salva(telaCarregando(), pasta, tb::arquivo::LOADING);
     salva(bola(), pasta, tb::arquivo::LOADING_BOLA);
-    salva(fimDeJogo(), pasta, tb::arquivo::GAMEOVER);
-    salva(telaRegras(), pasta, tb::arquivo::FUNDO_REGRAS);
 
     for (const auto& p : tb::PADS) salva(sons::tomPad(p.tom), pasta, p.som);
     salva(sons::zumbidoFim(tb::TOM_GAMEOVER), pasta, tb::arquivo::SOM_GAMEOVER);

@@ -1,11 +1,14 @@
 // Checks the generated data against how the game uses it: every file is
 // there and loads with Allegro, buttons are solid where they take clicks,
-// the light shows on every pad, and sounds neither clip nor click; and the
+// the light shows on every pad, and sounds neither clip nor click; every
+// language's pictures with text keep their text in its place; and the
 // generator, run again over a game folder, leaves the record alone.
 //
-// Reads the game's working directory PASTA_JOGO and runs the generator
-// GERADOR (both set by the build). Headless: memory bitmaps only, no
-// display and no sound device.
+// Reads the game's working directory PASTA_JOGO (its catalogs in locale/)
+// and runs the generator GERADOR; IDIOMAS_TRADUZIDOS and IMAGENS_COM_TEXTO
+// name the languages with pictures of their own and those pictures (all
+// set by the build). Headless: memory bitmaps only, no display and no
+// sound device.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
 #include <allegro5/allegro_audio.h>
@@ -22,10 +25,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Idioma.h"
 #include "Tabuleiro.h"
 
 namespace tb = tabuleiro;
@@ -39,12 +44,43 @@ void PrintTo(const Pad& p, std::ostream* os) { *os << p.imagem; }
 
 namespace {
 
-// A test name from a data file's path: "images/novoJogo.png" -> "novoJogo_png".
+// A test name from a data file's path: "images/novoJogo.png" -> "novoJogo_png",
+// "images/de/novoJogo.png" -> "de_novoJogo_png".
 std::string nomeDeTeste(const std::string& caminho) {
-    std::string nome = fs::path(caminho).filename().string();
+    const fs::path p(caminho);
+    std::string nome = p.filename().string();
+    const std::string pasta = p.parent_path().filename().string();
+    if (!pasta.empty() && pasta != "images" && pasta != "sounds" && pasta != "fonts")
+        nome = pasta + "_" + nome;
     for (char& c : nome)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return nome;
+}
+
+std::vector<std::string> palavras(const char* lista) {
+    std::vector<std::string> r;
+    std::istringstream s(lista);
+    for (std::string p; s >> p;) r.push_back(p);
+    return r;
+}
+
+// The languages with pictures of their own, and the game's own ("") first.
+const std::vector<std::string>& idiomas() {
+    static const std::vector<std::string> todos = [] {
+        std::vector<std::string> r = {""};
+        for (const std::string& l : palavras(IDIOMAS_TRADUZIDOS)) r.push_back(l);
+        return r;
+    }();
+    return todos;
+}
+
+// One of the game's texts in `lingua` ("": its own), from the build's
+// catalogs, chosen as the game chooses.
+std::string traduzido(const std::string& lingua, const char* texto) {
+    setenv("LANGUAGE", lingua.c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    idioma::inicia(std::string(PASTA_JOGO) + "/" + idioma::PASTA_LOCAL);
+    return traduz(texto);
 }
 
 // ---- Pictures ---------------------------------------------------------
@@ -238,26 +274,43 @@ const tb::Botao BOTOES_DO_MENU[] = {tb::NOVO_JOGO,
                                     tb::DIFICULDADES[1].botao,
                                     tb::DIFICULDADES[2].botao};
 
-class Botao : public ::testing::TestWithParam<tb::Botao> {
+// A button in one language: its picture in that language's folder.
+struct BotaoNoIdioma {
+    tb::Botao botao;
+    std::string lingua;
+    std::string arquivo() const { return idioma::noIdioma(botao.imagem, lingua); }
+};
+
+void PrintTo(const BotaoNoIdioma& b, std::ostream* os) { *os << b.arquivo(); }
+
+std::vector<BotaoNoIdioma> emTodosOsIdiomas(const std::vector<tb::Botao>& botoes) {
+    std::vector<BotaoNoIdioma> r;
+    for (const std::string& lingua : idiomas())
+        for (const tb::Botao& b : botoes) r.push_back({b, lingua});
+    return r;
+}
+
+class Botao : public ::testing::TestWithParam<BotaoNoIdioma> {
 protected:
     void SetUp() override {
-        f = carrega(b.imagem);
-        ASSERT_TRUE(f.ok()) << b.imagem << " does not load";
+        f = carrega(imagem);
+        ASSERT_TRUE(f.ok()) << imagem << " does not load";
     }
     // The picture's pixel under window point (x, y), if it covers it.
     bool cobre(int x, int y) const { return x - dx < f.l && y - dy < f.h; }
     Pixel em(int x, int y) const { return f.em(x - dx, y - dy); }
 
-    const tb::Botao& b = GetParam();
+    const tb::Botao& b = GetParam().botao;
+    const std::string imagem = GetParam().arquivo();
     const int dx = int(b.desenho.x), dy = int(b.desenho.y);
     Figura f;
 };
 
 TEST_P(Botao, CobreOAlvoInteiroECabeNaJanela) {
     EXPECT_TRUE(b.alvo.x0 >= dx && b.alvo.y0 >= dy && b.alvo.x1 < dx + f.l && b.alvo.y1 < dy + f.h)
-        << b.imagem << " reaches over its whole hit rectangle";
+        << imagem << " reaches over its whole hit rectangle";
     EXPECT_TRUE(dx + f.l <= tb::LARGURA && dy + f.h <= tb::ALTURA)
-        << b.imagem << " fits in the window";
+        << imagem << " fits in the window";
 }
 
 TEST_P(Botao, OpacoOndeRecebeCliques) {
@@ -267,8 +320,7 @@ TEST_P(Botao, OpacoOndeRecebeCliques) {
             if (cobre(x, y) && em(x, y).a >= 250 / 255.0f) continue;
             if (buracos++ == 0) primeiroX = x, primeiroY = y;
         }
-    EXPECT_EQ(buracos, 0) << b.imagem
-                          << " has see-through pixels in its hit rectangle, the first at "
+    EXPECT_EQ(buracos, 0) << imagem << " has see-through pixels in its hit rectangle, the first at "
                           << primeiroX << "," << primeiroY;
 }
 
@@ -281,15 +333,40 @@ TEST_P(Botao, RotuloComContraste) {
                 menor = std::min(menor, luma(em(x, y)));
                 maior = std::max(maior, luma(em(x, y)));
             }
-    EXPECT_GT(maior - menor, 0.5f) << b.imagem;
+    EXPECT_GT(maior - menor, 0.5f) << imagem;
 }
 
-std::string nomeDoBotao(const ::testing::TestParamInfo<tb::Botao>& info) {
-    return nomeDeTeste(info.param.imagem);
+// The label, in white on the face, inside the hit rectangle with room to
+// spare, and not set so small it is hard to read. Labels are centred, so
+// one running past the face does so on the right and at the bottom too;
+// the top and left edges of the face catch the light, near-white as well,
+// and are not looked at.
+TEST_P(Botao, RotuloInteiroELegivelNoAlvo) {
+    constexpr int BRILHO = 5, FOLGA_DIREITA = 3, FOLGA_ABAIXO = 2, ALTURA_MINIMA = 10;
+    int x0 = tb::LARGURA, y0 = tb::ALTURA, x1 = -1, y1 = -1;
+    for (int y = b.alvo.y0 + BRILHO; y < dy + f.h; ++y)
+        for (int x = b.alvo.x0 + BRILHO; x < dx + f.l; ++x) {
+            const Pixel p = em(x, y);
+            if (p.a < 0.99f || std::min({p.r, p.g, p.b}) < 0.8f) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    ASSERT_GE(x1, 0) << imagem << " shows no label";
+    EXPECT_TRUE(x1 <= b.alvo.x1 - FOLGA_DIREITA && y1 <= b.alvo.y1 - FOLGA_ABAIXO)
+        << imagem << "'s label spans x " << x0 << ".." << x1 << ", y " << y0 << ".." << y1
+        << ": it reaches the edge of the hit rectangle " << b.alvo.x1 << ", " << b.alvo.y1;
+    EXPECT_GE(y1 - y0 + 1, ALTURA_MINIMA) << imagem << "'s label is set too small";
 }
 
-INSTANTIATE_TEST_SUITE_P(Botoes, Botao, ::testing::ValuesIn(BOTOES_DO_MENU), nomeDoBotao);
-INSTANTIATE_TEST_SUITE_P(Voltar, Botao, ::testing::Values(tb::VOLTAR), nomeDoBotao);
+std::string nomeDoBotao(const ::testing::TestParamInfo<BotaoNoIdioma>& info) {
+    return nomeDeTeste(info.param.arquivo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Botoes, Botao,
+                         ::testing::ValuesIn(emTodosOsIdiomas({std::begin(BOTOES_DO_MENU),
+                                                               std::end(BOTOES_DO_MENU)})),
+                         nomeDoBotao);
+INSTANTIATE_TEST_SUITE_P(Voltar, Botao, ::testing::ValuesIn(emTodosOsIdiomas({tb::VOLTAR})),
+                         nomeDoBotao);
 
 // ---- Pads and their light ---------------------------------------------
 
@@ -521,41 +598,92 @@ TEST(FundoDoMenu, PadsDesenhadosLongeDosBotoes) {
 
 // ---- Areas of the backgrounds that other things are drawn over --------
 
+// A text the game writes over the board, in the board's language: a label
+// (translated) or a number.
 struct Texto {
     tb::Ponto canto;  // right end, top
     const char* exemplo;
+    bool traduzido;
+    std::string lingua;
+    std::string nome;
 };
 
-void PrintTo(const Texto& t, std::ostream* os) { *os << t.exemplo; }
+void PrintTo(const Texto& t, std::ostream* os) { *os << t.exemplo << " in '" << t.lingua << "'"; }
 
 class Placar : public ::testing::TestWithParam<Texto> {};
 
 TEST_P(Placar, EscuroAtrasDoTextoBranco) {
     const Texto& t = GetParam();
+    const std::string texto = t.traduzido ? traduzido(t.lingua, t.exemplo) : t.exemplo;
+    const std::string arquivo = idioma::noIdioma(tb::arquivo::FUNDO_TABULEIRO, t.lingua);
     ALLEGRO_FONT* fonte = al_load_ttf_font(tb::arquivo::FONTE, tb::TAMANHO_PLACAR, 0);
-    const Figura tabuleiro = carrega(tb::arquivo::FUNDO_TABULEIRO);
+    const Figura tabuleiro = carrega(arquivo);
     ASSERT_TRUE(fonte && tabuleiro.ok());
     const int x1 = int(t.canto.x), y0 = int(t.canto.y);
-    const int x0 = x1 - al_get_text_width(fonte, t.exemplo),
+    const int x0 = x1 - al_get_text_width(fonte, texto.c_str()),
               y1 = y0 + al_get_font_line_height(fonte);
     al_destroy_font(fonte);
     EXPECT_LT(media(tabuleiro, x0, y0, x1, y1).lumaMaxima, 0.3f)
-        << "the board behind the score text '" << t.exemplo << "' is too bright";
+        << arquivo << " behind the score text '" << texto << "' is too bright";
 }
 
-const Texto TEXTOS_DO_PLACAR[] = {{tb::ROTULO_RECORDE, "RECORDE:"},
-                                  {tb::VALOR_RECORDE, "8888"},
-                                  {tb::ROTULO_PONTOS, "PONTOS:"},
-                                  {tb::VALOR_PONTOS, "8888"}};
+std::vector<Texto> textosDoPlacar() {
+    std::vector<Texto> r;
+    for (const std::string& l : idiomas()) {
+        const std::string prefixo = l.empty() ? "" : l + "_";
+        r.push_back({tb::ROTULO_RECORDE, "RECORDE:", true, l, prefixo + "RotuloDoRecorde"});
+        r.push_back({tb::VALOR_RECORDE, "8888", false, l, prefixo + "ValorDoRecorde"});
+        r.push_back({tb::ROTULO_PONTOS, "PONTOS:", true, l, prefixo + "RotuloDosPontos"});
+        r.push_back({tb::VALOR_PONTOS, "8888", false, l, prefixo + "ValorDosPontos"});
+    }
+    return r;
+}
 
-INSTANTIATE_TEST_SUITE_P(AreasLivres, Placar, ::testing::ValuesIn(TEXTOS_DO_PLACAR),
-                         [](const auto& info) {
-                             return std::string(info.index % 2 ? "Valor" : "Rotulo") +
-                                    (info.index < 2 ? "DoRecorde" : "DosPontos");
-                         });
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Placar, ::testing::ValuesIn(textosDoPlacar()),
+                         [](const auto& info) { return info.param.nome; });
 
-TEST(AreasLivres, RegrasDeixamOCantoDoVoltarLivreEOTextoLegivel) {
-    const Figura regras = carrega(tb::arquivo::FUNDO_REGRAS);
+// Each label has its mark (the star, the four squares) just left of it, in
+// the board of the label's language.
+class Marca : public ::testing::TestWithParam<Texto> {};
+
+TEST_P(Marca, LogoAntesDoRotulo) {
+    const Texto& t = GetParam();
+    const std::string texto = traduzido(t.lingua, t.exemplo);
+    const std::string arquivo = idioma::noIdioma(tb::arquivo::FUNDO_TABULEIRO, t.lingua);
+    ALLEGRO_FONT* fonte = al_load_ttf_font(tb::arquivo::FONTE, tb::TAMANHO_PLACAR, 0);
+    const Figura tabuleiro = carrega(arquivo);
+    ASSERT_TRUE(fonte && tabuleiro.ok());
+    const int rotulo = int(t.canto.x) - al_get_text_width(fonte, texto.c_str());
+    const int y0 = int(t.canto.y), y1 = y0 + al_get_font_line_height(fonte);
+    al_destroy_font(fonte);
+    // The mark: bright colour on the dark panel, left of the label.
+    int fim = -1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 600; x < rotulo; ++x) {
+            const Pixel p = tabuleiro.em(x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 0.35f && luma(p) > 0.25f)
+                fim = std::max(fim, x);
+        }
+    ASSERT_GE(fim, 0) << arquivo << " has no mark left of '" << texto << "'";
+    EXPECT_TRUE(rotulo - fim >= 4 && rotulo - fim <= 18)
+        << arquivo << "'s mark ends at x " << fim << ", the label '" << texto << "' starts at "
+        << rotulo;
+}
+
+std::vector<Texto> rotulosDoPlacar() {
+    std::vector<Texto> r;
+    for (const Texto& t : textosDoPlacar())
+        if (t.traduzido) r.push_back(t);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Marca, ::testing::ValuesIn(rotulosDoPlacar()),
+                         [](const auto& info) { return info.param.nome; });
+
+class Regras : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Regras, DeixamOCantoDoVoltarLivreEOTextoLegivel) {
+    const Figura regras = carrega(idioma::noIdioma(tb::arquivo::FUNDO_REGRAS, GetParam()));
     ASSERT_TRUE(regras.ok());
     const tb::Ponto v = tb::VOLTAR.desenho;
     const Media canto = media(regras, int(v.x) - 5, int(v.y) - 5, tb::LARGURA - 1, tb::ALTURA - 1);
@@ -565,6 +693,12 @@ TEST(AreasLivres, RegrasDeixamOCantoDoVoltarLivreEOTextoLegivel) {
     EXPECT_GT(texto.lumaMaxima - texto.luma, 0.6f)
         << "the rules text stands out from its background";
 }
+
+std::string nomeDoIdioma(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param.empty() ? "pt" : info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(AreasLivres, Regras, ::testing::ValuesIn(idiomas()), nomeDoIdioma);
 
 // The ball bar must show against the groove it fills.
 TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
@@ -579,6 +713,130 @@ TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
     const Media cheia = media(barra, tb::BOLA_X_INICIAL + 1, y - 2, x1, y + 2);
     EXPECT_GT(cheia.luma, trilho.luma + 0.25f);
 }
+
+// ---- The pictures with text in every language -------------------------
+
+// Each language's folder holds the pictures with text, each the size of
+// the game's own, which the places and hit rectangles are made for.
+TEST(Traducoes, CadaIdiomaTemAsFigurasComTextoNoTamanhoDasOriginais) {
+    std::set<std::string> esperadas;
+    for (const std::string& nome : palavras(IMAGENS_COM_TEXTO)) esperadas.insert(nome);
+    ASSERT_FALSE(palavras(IDIOMAS_TRADUZIDOS).empty());
+    for (const std::string& lingua : palavras(IDIOMAS_TRADUZIDOS)) {
+        SCOPED_TRACE(lingua);
+        std::set<std::string> achadas;
+        std::error_code e;
+        for (const auto& entrada : fs::directory_iterator(fs::path("images") / lingua, e))
+            achadas.insert(entrada.path().filename().string());
+        EXPECT_EQ(achadas, esperadas);
+        for (const std::string& nome : esperadas) {
+            const Figura original = carrega((fs::path("images") / nome).string());
+            const Figura traduzida = carrega((fs::path("images") / lingua / nome).string());
+            ASSERT_TRUE(original.ok() && traduzida.ok()) << nome;
+            EXPECT_TRUE(traduzida.l == original.l && traduzida.h == original.h) << nome;
+        }
+    }
+}
+
+// Where a picture's text may lie, in the picture's own pixels: everywhere
+// else a translated picture is the game's own, so no text of any language
+// runs into a neighbour or past an edge. Rectangles are inclusive.
+struct Lugar {
+    const char* arquivo;
+    std::vector<tb::Retangulo> texto;
+};
+
+std::vector<Lugar> lugares() {
+    std::vector<Lugar> r = {
+        // The subtitle, between the title and the buttons.
+        {tb::arquivo::FUNDO_MENU, {{20, 170, 779, 236}}},
+        // The motto, right of the pads' plate; the panel's marks, left of
+        // its labels and inside it.
+        {tb::arquivo::FUNDO_TABULEIRO, {{430, 262, 789, 420}, {603, 9, 791, 137}}},
+        // Under the groove the loading bar fills.
+        {tb::arquivo::LOADING, {{20, 312, 779, 368}}},
+        // Inside the banner's frame, above the four shapes.
+        {tb::arquivo::GAMEOVER, {{20, 15, 579, 135}}},
+        // Clear of the sides and of the back button's row.
+        {tb::arquivo::FUNDO_REGRAS, {{20, 5, 779, int(tb::VOLTAR.desenho.y) - 8}}},
+    };
+    // A button's label: on its face, inside its hit rectangle.
+    const tb::Botao botoes[] = {tb::NOVO_JOGO,
+                                tb::REGRAS,
+                                tb::SAIR,
+                                tb::REINICIAR_RECORDE,
+                                tb::DIFICULDADES[0].botao,
+                                tb::DIFICULDADES[1].botao,
+                                tb::DIFICULDADES[2].botao,
+                                tb::VOLTAR};
+    for (const tb::Botao& b : botoes) {
+        const int dx = int(b.desenho.x), dy = int(b.desenho.y);
+        r.push_back({b.imagem, {{b.alvo.x0 - dx, b.alvo.y0 - dy, b.alvo.x1 - dx, b.alvo.y1 - dy}}});
+    }
+    return r;
+}
+
+struct LugarNoIdioma {
+    Lugar lugar;
+    std::string lingua;
+};
+
+void PrintTo(const LugarNoIdioma& l, std::ostream* os) {
+    *os << idioma::noIdioma(l.lugar.arquivo, l.lingua);
+}
+
+std::vector<LugarNoIdioma> lugaresNosIdiomas() {
+    std::vector<LugarNoIdioma> r;
+    for (const std::string& lingua : palavras(IDIOMAS_TRADUZIDOS))
+        for (const Lugar& l : lugares()) r.push_back({l, lingua});
+    return r;
+}
+
+class TextoNoLugar : public ::testing::TestWithParam<LugarNoIdioma> {};
+
+TEST_P(TextoNoLugar, ForaDoLugarDoTextoIgualAoOriginal) {
+    const Lugar& lugar = GetParam().lugar;
+    const std::string traduzida = idioma::noIdioma(lugar.arquivo, GetParam().lingua);
+    const Figura a = carrega(lugar.arquivo), b = carrega(traduzida);
+    ASSERT_TRUE(a.ok() && b.ok() && a.l == b.l && a.h == b.h) << traduzida;
+    // JPEG codes 16 px blocks on their own; a block the text reaches may
+    // change whole, and its colour bleeds a pixel further when decoded.
+    const bool jpeg = fs::path(lugar.arquivo).extension() == ".jpg";
+    const int bloco = jpeg ? 16 : 1, sangria = jpeg ? 1 : 0;
+    auto livre = [&](int x, int y) {
+        for (const tb::Retangulo& r : lugar.texto) {
+            const int x0 = r.x0 / bloco * bloco - sangria, y0 = r.y0 / bloco * bloco - sangria;
+            const int x1 = (r.x1 / bloco + 1) * bloco - 1 + sangria,
+                      y1 = (r.y1 / bloco + 1) * bloco - 1 + sangria;
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) return false;
+        }
+        return true;
+    };
+    // Less than the eye sees: a descender's soft shadow may reach a pixel
+    // past a low hit rectangle by a level or two.
+    const float tolerancia = (jpeg ? 6 : 4) / 255.0f;
+    int diferentes = 0, px = -1, py = -1;
+    float maior = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.l; ++x) {
+            if (!livre(x, y)) continue;
+            const Pixel p = a.em(x, y), q = b.em(x, y);
+            const float d = std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g),
+                                      std::fabs(p.b - q.b), std::fabs(p.a - q.a)});
+            if (d <= tolerancia) continue;
+            if (d > maior) maior = d, px = x, py = y;
+            ++diferentes;
+        }
+    EXPECT_EQ(diferentes, 0) << traduzida << " differs from " << lugar.arquivo << " at "
+                             << diferentes << " pixels outside its text's place, most at " << px
+                             << "," << py << " (by " << maior * 255 << " levels)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Traducoes, TextoNoLugar, ::testing::ValuesIn(lugaresNosIdiomas()),
+                         [](const auto& info) {
+                             return nomeDeTeste(
+                                 idioma::noIdioma(info.param.lugar.arquivo, info.param.lingua));
+                         });
 
 // ---- Sounds -----------------------------------------------------------
 

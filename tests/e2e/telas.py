@@ -4,10 +4,15 @@ land, and how to tell the screens apart in a screenshot.
 Places, hit rectangles (inclusive), tones and paths are the game's own, read
 from the board's table (tabuleiro.py); references are built from the very
 data files the game loads, so generated pictures can change without touching
-the tests.
+the tests. The screens' references take the player's language (`idioma`,
+"" for the game's own): a picture in that language's folder, when there is
+one, in place of the Portuguese one, as the game takes it.
 """
 
 import collections
+import gettext
+import os
+import subprocess
 import time
 
 import rig
@@ -85,11 +90,20 @@ def inside(rect):
     return ((rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2)
 
 
-def reference(r, layers, extra=()):
-    """The expected picture for `layers` (+ `extra`) using r's data files.
-    A file the run did not leave out on purpose must exist: a reference
-    built without it would pass against a blank window."""
-    layers = list(layers) + list(extra)
+def no_idioma(r, f, idioma):
+    """The data file `f` as the game takes it in `idioma`."""
+    if not idioma:
+        return f
+    pasta, nome = f.rsplit("/", 1)
+    traduzido = "%s/%s/%s" % (pasta, idioma, nome)
+    return traduzido if r.exists(traduzido) else f
+
+
+def reference(r, layers, extra=(), idioma=""):
+    """The expected picture for `layers` (+ `extra`) using r's data files,
+    in `idioma`. A file the run did not leave out on purpose must exist: a
+    reference built without it would pass against a blank window."""
+    layers = [(no_idioma(r, f, idioma), x, y) for f, x, y in list(layers) + list(extra)]
     for f, _, _ in layers:
         if f not in r.remove and not r.exists(f):
             raise AssertionError("data file %s is missing from %s" % (f, r.data))
@@ -123,11 +137,12 @@ class Screen:
         return "%s: worst patch %s differs by %.1f (tolerance %.1f)" % (self.name, p, d, self.tol)
 
 
-def _with_pictures(r, layers, always):
+def _with_pictures(r, layers, always, idioma=""):
     """Patches over each picture of `layers` that exists and decodes, plus
     `always`."""
     patches = list(always)
     for f, x, y in layers[1:]:
+        f = no_idioma(r, f, idioma)
         if r.exists(f) and f not in r.garble:
             pic = rig.decode(r.path(f))
             w, h = pic.width, pic.height
@@ -139,20 +154,26 @@ BACKGROUND_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (6
                       (450, 480, 40, 40)]
 
 
-def menu(r):
-    ref = reference(r, MENU_LAYERS)
-    return Screen("the menu", ref, _with_pictures(r, MENU_LAYERS, BACKGROUND_PATCHES))
+def _nome(nome, idioma):
+    return nome + (" in %s" % idioma if idioma else "")
 
 
-def regras(r):
-    ref = reference(r, REGRAS_LAYERS)
-    return Screen("the rules", ref, _with_pictures(r, REGRAS_LAYERS, BACKGROUND_PATCHES))
+def menu(r, idioma=""):
+    ref = reference(r, MENU_LAYERS, idioma=idioma)
+    return Screen(_nome("the menu", idioma), ref,
+                  _with_pictures(r, MENU_LAYERS, BACKGROUND_PATCHES, idioma))
 
 
-def dificuldade(r):
-    ref = reference(r, DIFICULDADE_LAYERS)
-    return Screen("the difficulty choice", ref,
-                  _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES))
+def regras(r, idioma=""):
+    ref = reference(r, REGRAS_LAYERS, idioma=idioma)
+    return Screen(_nome("the rules", idioma), ref,
+                  _with_pictures(r, REGRAS_LAYERS, BACKGROUND_PATCHES, idioma))
+
+
+def dificuldade(r, idioma=""):
+    ref = reference(r, DIFICULDADE_LAYERS, idioma=idioma)
+    return Screen(_nome("the difficulty choice", idioma), ref,
+                  _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES, idioma))
 
 
 # Rows of the loading picture well clear of the bar of balls.
@@ -160,28 +181,28 @@ CARREGANDO_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (4
                       (20, 500, 40, 40)]
 
 
-def carregando(r):
+def carregando(r, idioma=""):
     """The loading picture, whatever length its bar of balls has reached."""
-    ref = reference(r, [(ARQUIVOS["loading"], 0, 0)])
-    return Screen("the loading picture", ref, CARREGANDO_PATCHES)
+    ref = reference(r, [(ARQUIVOS["loading"], 0, 0)], idioma=idioma)
+    return Screen(_nome("the loading picture", idioma), ref, CARREGANDO_PATCHES)
 
 
-def tabuleiro(r):
+def tabuleiro(r, idioma=""):
     """The plain board: no light, no countdown digit (score panel ignored)."""
-    ref = reference(r, TABULEIRO_LAYERS)
+    ref = reference(r, TABULEIRO_LAYERS, idioma=idioma)
     patches = [p.probe for p in PADS.values()] + [CONTAGEM_AREA, (20, 300, 60, 60),
                                                  (650, 555, 60, 25)]
-    return Screen("the plain board", ref, patches)
+    return Screen(_nome("the plain board", idioma), ref, patches)
 
 
-def gameover(r):
+def gameover(r, idioma=""):
     """The game-over picture over the board."""
     pic = rig.decode(r.path(ARQUIVOS["gameover"]))
-    ref = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["gameover"],) + GAMEOVER_AT])
+    ref = reference(r, TABULEIRO_LAYERS, [(ARQUIVOS["gameover"],) + GAMEOVER_AT], idioma)
     x, y = GAMEOVER_AT
     patches = [(x + pic.width * i // 5, y + pic.height * j // 4, 24, 24)
                for i in range(1, 5) for j in range(1, 4)]
-    return Screen("the game-over picture", ref, patches, tol=10.0)
+    return Screen(_nome("the game-over picture", idioma), ref, patches, tol=10.0)
 
 
 def countdown_pixels(shot):
@@ -391,3 +412,43 @@ def text_distance(a, b):
     strokes (a, b from ink() over same-sized areas)."""
     total = max(sum(a), sum(b))
     return sum(abs(x - y) for x, y in zip(a, b)) / total if total else 0.0
+
+
+def traducao(r, idioma, texto):
+    """One of the game's texts in `idioma`, from the catalogs the game reads
+    (the data's locale/); the text itself for the game's own language."""
+    if not idioma:
+        return texto
+    catalogo = gettext.translation("cromavel", r.path("locale"), languages=[idioma])
+    return catalogo.gettext(texto)
+
+
+def escrito(r, texto):
+    """`texto` as the score panel writes it (the game's font and size,
+    white on black), rendered by ImageMagick."""
+    tamanho = TABULEIRO["placar"]["tamanho"]
+    raw = subprocess.run([rig.CONVERT, "-background", "black", "-fill", "white", "-font",
+                          os.path.realpath(r.path(ARQUIVOS["fonte"])), "-density", "72",
+                          "-pointsize", str(tamanho), "label:" + texto, "-depth", "8", "ppm:-"],
+                         stdout=subprocess.PIPE, check=True, timeout=60).stdout
+    return rig.Image.from_ppm(raw)
+
+
+def _branco(p):
+    """How much of white text a pixel holds: light, and no colour."""
+    return max(0, min(p) - 60) if max(p) - min(p) < 70 else 0
+
+
+def largura_da_tinta(image, rect):
+    """Width in pixels of the white strokes in `rect` (x, y, w, h), or 0."""
+    x0, y0, w, h = rect
+    colunas = [x for x in range(x0, x0 + w)
+               if sum(_branco(image.pixel(x, y)) for y in range(y0, y0 + h)) > 150]
+    return colunas[-1] - colunas[0] + 1 if colunas else 0
+
+
+def rotulo(shot, onde):
+    """The width of the label the score panel shows right-aligned at `onde`
+    (its right end and top); the panel's marks beside it are coloured."""
+    x1, y = int(onde[0]), int(onde[1])
+    return largura_da_tinta(shot, (603, y, x1 + 4 - 603, TABULEIRO["placar"]["tamanho"] + 8))

@@ -15,13 +15,16 @@ COMANDO = "games/cromavel"
 PROGRAMA = "lib/games/cromavel/cromavel"
 DADOS = "share/games/cromavel"
 PASTAS_DE_DADOS = ("images", "sounds", "fonts")
+# The catalogs, apart from the data; the player's folder links to them too.
+CATALOGOS = "share/locale"
 
 
 def ambiente_sem_tela(**extra):
     """The environment with no display and no sound server: the game then
     stops at once (status 1, one line), after the launcher has done its part."""
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("DISPLAY", "WAYLAND_", "XDG_", "PULSE_", "HOME"))}
+           if not k.startswith(("DISPLAY", "WAYLAND_", "XDG_", "PULSE_", "HOME", "LC_"))
+           and k not in ("LANG", "LANGUAGE")}
     env["LC_ALL"] = "C.UTF-8"
     for nome, valor in extra.items():
         if valor is not None:

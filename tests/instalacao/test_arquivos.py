@@ -1,6 +1,7 @@
 """The installed tree without a display: what lands where, the desktop
 files through their validators, the icons, the launcher's own work on the
-player's folder, a moved tree, and the uninstall."""
+player's folder, its lines and the game's in the player's language, a moved
+tree, and the uninstall."""
 
 import glob
 import gzip
@@ -18,6 +19,14 @@ ARGS = None
 TAMANHOS_ICONE = (48, 64, 128, 256)
 SEM_TELA = "não foi possível abrir a janela"  # the game's line without a display
 SEM_RECORDE = "o recorde não será guardado"  # the launcher's fallback line
+
+
+def arvore_de_arquivos(raiz, pasta):
+    """The files and links under raiz/pasta, as paths relative to raiz."""
+    r = []
+    for onde, _, arquivos in os.walk(os.path.join(raiz, pasta)):
+        r += [os.path.relpath(os.path.join(onde, a), raiz) for a in arquivos]
+    return r
 
 
 def executa(argv, **kw):
@@ -51,13 +60,18 @@ class Arquivos(unittest.TestCase):
         for t in TAMANHOS_ICONE:
             esperado["share/icons/hicolor/%dx%d/apps/cromavel.png" % (t, t)] = 0o644
         run = os.path.join(ARGS.construcao, "run")
-        for pasta in instalacao.PASTAS_DE_DADOS:
-            for nome in os.listdir(os.path.join(run, pasta)):
-                esperado["%s/%s/%s" % (instalacao.DADOS, pasta, nome)] = 0o644
-                with open(os.path.join(run, pasta, nome), "rb") as a, \
-                        open(self.instalado("%s/%s/%s" % (instalacao.DADOS, pasta, nome)), "rb") as b:
-                    self.assertTrue(a.read() == b.read(), "%s/%s differs from the built one"
-                                    % (pasta, nome))
+        # The data as the build made it (each language's pictures in a
+        # folder of their own), and each catalog where gettext looks.
+        feitos = [(rel, "%s/%s" % (instalacao.DADOS, rel))
+                  for pasta in instalacao.PASTAS_DE_DADOS
+                  for rel in arvore_de_arquivos(run, pasta)]
+        feitos += [(rel, "share/%s" % rel) for rel in arvore_de_arquivos(run, "locale")]
+        self.assertTrue(any(rel.startswith("images/de/") for rel, _ in feitos))
+        self.assertTrue(any(rel.endswith("/LC_MESSAGES/cromavel.mo") for rel, _ in feitos))
+        for rel, destino in feitos:
+            esperado[destino] = 0o644
+            with open(os.path.join(run, rel), "rb") as a, open(self.instalado(destino), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "%s differs from the built one" % rel)
         metainfo = glob.glob(self.instalado("share/metainfo/*.metainfo.xml"))
         self.assertEqual(len(metainfo), 1, metainfo)
         esperado[os.path.relpath(metainfo[0], i.base)] = 0o644
@@ -145,19 +159,24 @@ class Arquivos(unittest.TestCase):
                 self.assertEqual(res.stderr, b"")
         self.assertEqual(os.listdir(casa), [], "the game's folder was made")
 
-    def joga(self, comando, cwd, **env):
+    def joga(self, comando, cwd, sem_tela=SEM_TELA, **env):
         """Runs the launcher with no display: it prepares the folder and the
-        game stops at once with its own status and line."""
+        game stops at once with its own status and line (`sem_tela`)."""
         res = executa([comando], cwd=cwd, env=ambiente_sem_tela(**env))
         err = res.stderr.decode()
         self.assertEqual(res.returncode, 1, "not the game's status: " + err)
-        self.assertIn(SEM_TELA, err)
+        self.assertIn(sem_tela, err)
         self.assertNotIn(SEM_RECORDE, err)
         return err
 
-    def confere_pasta(self, pasta, dados):
+    def confere_pasta(self, pasta, base):
+        """The player's folder links to the data and the catalogs of the
+        tree installed under `base`, and has a record folder of its own."""
         for sub in instalacao.PASTAS_DE_DADOS:
-            self.assertEqual(os.readlink(os.path.join(pasta, sub)), os.path.join(dados, sub))
+            self.assertEqual(os.readlink(os.path.join(pasta, sub)),
+                             os.path.join(base, instalacao.DADOS, sub))
+        self.assertEqual(os.readlink(os.path.join(pasta, "locale")),
+                         os.path.join(base, instalacao.CATALOGOS))
         self.assertTrue(os.path.isdir(os.path.join(pasta, "recordes")))
         self.assertFalse(os.path.islink(os.path.join(pasta, "recordes")))
 
@@ -170,7 +189,7 @@ class Arquivos(unittest.TestCase):
         def de_outra_instalacao(casa):
             pasta = os.path.join(casa, ".local/share/cromavel")
             os.makedirs(os.path.join(pasta, "recordes"))
-            for sub in instalacao.PASTAS_DE_DADOS:
+            for sub in instalacao.PASTAS_DE_DADOS + ("locale",):
                 os.symlink(os.path.join(antigo, sub), os.path.join(pasta, sub))
             with open(os.path.join(pasta, "recordes", "recordes.txt"), "w") as f:
                 f.write("7")
@@ -193,7 +212,7 @@ class Arquivos(unittest.TestCase):
                     xdg = casa + xdg
                 self.joga(self.inst.comando, trabalho, HOME=casa, XDG_DATA_HOME=xdg)
                 pasta = os.path.join(casa, esperada)
-                self.confere_pasta(pasta, self.inst.dados)
+                self.confere_pasta(pasta, self.inst.base)
                 self.assertEqual(os.listdir(trabalho), [], "the working folder was written")
                 feitos = {p for p in arvore(casa) if p.endswith("/cromavel")}
                 self.assertEqual(feitos, {esperada}, "more than one player folder")
@@ -212,12 +231,46 @@ class Arquivos(unittest.TestCase):
         oculto = self.inst.base + ".fora"
         os.rename(self.inst.base, oculto)
         try:
-            self.joga("cromavel", self.inst.pasta("trabalho-movida"), HOME=casa,
+            # In French: the game found the moved tree's catalogs.
+            self.joga("cromavel", self.inst.pasta("trabalho-movida"),
+                      sem_tela="impossible d\u2019ouvrir la fenêtre", HOME=casa, LANGUAGE="fr",
                       PATH=bin_ + os.pathsep + os.environ["PATH"])
         finally:
             os.rename(oculto, self.inst.base)
-        self.confere_pasta(os.path.join(casa, ".local/share/cromavel"),
-                           os.path.join(copia, instalacao.DADOS))
+        self.confere_pasta(os.path.join(casa, ".local/share/cromavel"), copia)
+
+    def test_lines_in_the_players_language(self):
+        # Tools the launcher needs, without gettext's command.
+        sem_gettext = self.inst.pasta("sem-gettext")
+        for ferramenta in ("readlink", "dirname", "mkdir", "ln", "rm"):
+            os.symlink(shutil.which(ferramenta), os.path.join(sem_gettext, ferramenta))
+        cases = [
+            # name, arguments, environment, line stderr must hold, status
+            ("the game's own", ["--jogar"], {},
+             "cromavel: argumento desconhecido: --jogar (veja cromavel --help)", 2),
+            ("English", ["--jogar"], {"LANGUAGE": "en"},
+             "cromavel: unknown argument: --jogar (see cromavel --help)", 2),
+            ("Spanish, under C", ["--jogar"], {"LANGUAGE": "es", "LC_ALL": "C"},
+             "cromavel: argumento desconhecido: --jogar", 2),
+            ("no gettext command", ["--jogar"], {"LANGUAGE": "de", "PATH": sem_gettext},
+             "cromavel: argumento desconhecido: --jogar", 2),
+            ("the game, in German", [], {"LANGUAGE": "de"},
+             "cromavel: Fehler: das 800x600-Fenster konnte nicht geöffnet werden", 1),
+            ("a reason of the launcher's and the game's line, in Spanish", [],
+             {"LANGUAGE": "es", "HOME": None},
+             "cromavel: aviso: HOME no está definida; el récord no se guardará", 1),
+        ]
+        for n, (nome, args, env, linha, status) in enumerate(cases):
+            with self.subTest(nome):
+                casa = self.inst.pasta("casa-idioma-%d" % n)
+                env = dict({"HOME": casa}, **env)
+                res = executa([self.inst.comando] + args, cwd=casa, env=ambiente_sem_tela(**env))
+                err = res.stderr.decode()
+                self.assertEqual(res.returncode, status, err)
+                self.assertIn(linha, err)
+        res = executa([self.inst.comando, "--help"],
+                      env=ambiente_sem_tela(HOME=self.inst.pasta("casa-ajuda-de"), LANGUAGE="de"))
+        self.assertTrue(res.stdout.decode().startswith("Aufruf: cromavel"), res.stdout)
 
     def test_uninstall_removes_what_was_installed_and_nothing_else(self):
         inst = Instalacao(ARGS.construcao)

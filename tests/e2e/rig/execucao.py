@@ -22,7 +22,9 @@ class Rig:
     """Use as a context manager.
 
     program: argv list (or a path) of the program to run.
-    data:    the built game dir holding images/, sounds/, fonts/.
+    data:    the built game dir holding images/, sounds/, fonts/ and the
+             catalogs in locale/ (each entry linked; a language's folder
+             of pictures, images/<language>/, as a whole).
     title:   the name of the window to wait for after start (the game's).
     x:       start an X server: True for Xvfb, "xwayland" for weston running
              X programs through Xwayland (False: the program gets no DISPLAY).
@@ -119,8 +121,11 @@ class Rig:
             self._check_preload()
 
     def _base_env(self):
+        # The game speaks the language its environment asks for: nothing of
+        # the caller's reaches it.
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "DISPLAY", "WAYLAND_", "XDG_", "DBUS_"))}
+               if not k.startswith(("PULSE_", "DISPLAY", "WAYLAND_", "XDG_", "DBUS_", "LC_"))
+               and k not in ("LANG", "LANGUAGE")}
         env.update(HOME=os.path.join(self.tmp, "home"),
                    XDG_RUNTIME_DIR=os.path.join(self.tmp, "xdg"),
                    LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
@@ -131,7 +136,7 @@ class Rig:
         self.workdir = work
         if self.bare:
             return
-        for folder in ("images", "sounds", "fonts"):
+        for folder in ("images", "sounds", "fonts", "locale"):
             src = os.path.join(self.data, folder)
             if not os.path.isdir(src):
                 continue

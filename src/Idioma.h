@@ -1,0 +1,48 @@
+// The player's language, chosen by gettext from its catalogs: the texts come
+// from the catalog gettext picks, and the pictures with text from the folder
+// of that catalog's language (images/<language>/) where there is one.
+// Portuguese is the game's own language: its texts are the catalogs' keys and
+// its pictures lie straight in images/.
+#ifndef CROMAVEL_IDIOMA_H
+#define CROMAVEL_IDIOMA_H
+
+#include <libintl.h>
+
+#include <string>
+
+namespace idioma {
+
+constexpr const char* DOMINIO = "cromavel";
+constexpr const char* ORIGINAL = "pt";
+// The catalogs' folder beside the game's data, used when it is there.
+constexpr const char* PASTA_LOCAL = "locale";
+
+// Chooses the language by gettext's own rules (LANGUAGE, then LC_ALL,
+// LC_MESSAGES, LANG) among the catalogs in locale/ under the working
+// directory, or in the installed folder when there is no such folder.
+// Sets only LC_CTYPE and LC_MESSAGES: numbers keep being read the C way.
+void inicia();
+// The same with the catalogs in `catalogos`.
+void inicia(const std::string& catalogos);
+
+// The language of the catalog gettext chose ("de", "en", ...); "" when it
+// chose none or the game's own.
+std::string atual();
+
+// Where a data file's version in `lingua` lies: images/<lingua>/X for
+// images/X; `caminho` itself for "", the game's own language.
+std::string noIdioma(const char* caminho, const std::string& lingua);
+// The data file in the current language when that file is there;
+// otherwise `caminho` itself.
+std::string arquivo(const char* caminho);
+
+// `modelo` with its one "%s" replaced by `valor` (a translated line keeps
+// its "%s": the catalogs' check sees to it).
+std::string formata(const char* modelo, const std::string& valor);
+
+}  // namespace idioma
+
+// The player's text for one of the game's own texts.
+inline const char* traduz(const char* texto) { return dgettext(idioma::DOMINIO, texto); }
+
+#endif
