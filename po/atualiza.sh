@@ -53,7 +53,7 @@ modelo() {
     (
         cd "$raiz"
         # Only what goes through traduz: the header's lookup is no text.
-        xg --language=C++ -k --keyword=traduz -o "$1" src/*.cpp tools/gerador.cpp
+        xg --language=C++ -k --keyword=traduz --keyword=doCatalogo -o "$1" src/*.cpp tools/gerador.cpp
         xg --language=Shell -k --keyword=traduz --keyword=formata --keyword=diz \
             --join-existing -o "$1" dist/cromavel.in
         # The menu entry's keys and the metadata's elements are xgettext's own.

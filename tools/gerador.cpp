@@ -18,6 +18,7 @@
 
 #include "Idioma.h"
 #include "Tabuleiro.h"
+#include "catalogo.h"
 #include "pintura.h"
 #include "sons.h"
 
@@ -26,6 +27,11 @@ namespace tb = tabuleiro;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The language the pictures with text are drawn in: none (the game's own)
+// unless --idioma opens one.
+Catalogo catalogo;
+const char* doCatalogo(const char* texto) { return catalogo.traduz(texto); }
 
 constexpr const char* SANS_NEGRITO = PASTA_LIBERATION "/LiberationSans-Bold.ttf";
 constexpr const char* SANS = PASTA_LIBERATION "/LiberationSans-Regular.ttf";
@@ -451,7 +457,7 @@ Imagem fundoMenu() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 120, 11);
     pintaTitulo(img, 400, 112, 112);
     // TRANSLATORS: the subtitle under the game's name on the menu.
-    const std::string subtitulo = traduz("o jogo da memória das cores");
+    const std::string subtitulo = doCatalogo("o jogo da memória das cores");
     const float tamanho = tamanhoQueCabe(SERIFA_ITALICA, 30, subtitulo, 740);
     cabe(tamanho >= 24, subtitulo, "the menu's subtitle");
     pintaLetreiro(
@@ -506,7 +512,7 @@ Imagem fundoTabuleiro() {
         mascara(img.l, img.h, [] { al_draw_line(612, 72.5f, 782, 72.5f, branco(), 1.2f); });
     img.preenche(divisor, hex(0x3b4590), 0.9f);
     // The marks stand left of the labels the game writes over the panel.
-    const std::string recorde = traduz("RECORDE:"), pontos = traduz("PONTOS:");
+    const std::string recorde = doCatalogo("RECORDE:"), pontos = doCatalogo("PONTOS:");
     const float rec =
         tb::ROTULO_RECORDE.x - larguraTexto(FONTE_JOGO, tb::TAMANHO_PLACAR, recorde) - 22;
     const float pts =
@@ -534,7 +540,8 @@ Imagem fundoTabuleiro() {
     // A hint for the empty right side.
     // TRANSLATORS: the board's motto, one short line each, written right
     // of the pads: what the player does in a round.
-    const std::string dicas[3] = {traduz("Observe."), traduz("Memorize."), traduz("Repita.")};
+    const std::string dicas[3] = {doCatalogo("Observe."), doCatalogo("Memorize."),
+                                  doCatalogo("Repita.")};
     // Between the pads' plate and the window's edge, centred on x 610.
     float tamanho = 34;
     for (const std::string& dica : dicas)
@@ -563,7 +570,7 @@ Imagem telaCarregando() {
     img.preenche(trilho, hex(0x04050e));
     img.sombreia(trilho, desfoca(trilho, 3), -5.0f);
     // TRANSLATORS: under the loading bar, before a game starts.
-    const std::string carregando = traduz("Carregando...");
+    const std::string carregando = doCatalogo("Carregando...");
     const float tamanho = tamanhoQueCabe(SERIFA_ITALICA, 32, carregando, 560);
     cabe(tamanho >= 26, carregando, "the loading screen");
     pintaLetreiro(
@@ -602,7 +609,7 @@ Imagem fimDeJogo() {
     img.soma(desfoca(moldura, 10), hex(0xff3b3b), 0.6f);
     img.preenche(moldura, hex(0xff7a6e));
     // TRANSLATORS: the banner shown over the board when a game is lost.
-    const std::string fim = traduz("FIM DE JOGO");
+    const std::string fim = doCatalogo("FIM DE JOGO");
     float tamanho = 92;
     while (larguraTexto(SANS_NEGRITO, tamanho, fim) > l - 80) tamanho -= 1;
     cabe(tamanho >= 56, fim, "the game-over banner");
@@ -700,7 +707,7 @@ bool regrasCabem(const std::vector<Item>& itens, const Composicao& c) {
 Imagem telaRegras() {
     Imagem img = noite(tb::LARGURA, tb::ALTURA, 400, 60, 41);
     // TRANSLATORS: the rules screen's title.
-    const std::string titulo = traduz("Regras");
+    const std::string titulo = doCatalogo("Regras");
     cabe(larguraTexto(SANS_NEGRITO, 50, titulo) <= 700, titulo, "the rules' title");
     pintaLetreiro(
         img, SANS_NEGRITO, 50, 400, linhaBaseCentrada(SANS_NEGRITO, 50, 52), ALLEGRO_ALIGN_CENTRE,
@@ -712,16 +719,17 @@ Imagem telaRegras() {
         // TRANSLATORS: the rules, item by item: a short name in bold, then
         // what it says, set smaller when all would not fit. This one
         // names the three paces' buttons as translated.
-        {traduz("Ritmo:"), traduz("escolha Fácil, Médio ou Difícil.")},
-        {traduz("Observe:"),
-         traduz("as cores acendem em sequência, cada uma com o seu próprio som.")},
-        {traduz("Repita:"), traduz("clique nas cores na mesma ordem.")},
-        {traduz("Pontos:"), traduz("cada clique certo vale 1 ponto.")},
-        {traduz("Rodadas:"), traduz("a cada rodada a sequência ganha mais uma cor; a cada cinco "
-                                    "rodadas, a cor mais antiga sai dela.")},
-        {traduz("Erro:"), traduz("clicar na cor errada encerra o jogo.")},
-        {traduz("Recorde:"), traduz("a melhor pontuação fica guardada entre partidas.")},
-        {traduz("Voltar:"), traduz("sai da partida ou desta tela.")},
+        {doCatalogo("Ritmo:"), doCatalogo("escolha Fácil, Médio ou Difícil.")},
+        {doCatalogo("Observe:"),
+         doCatalogo("as cores acendem em sequência, cada uma com o seu próprio som.")},
+        {doCatalogo("Repita:"), doCatalogo("clique nas cores na mesma ordem.")},
+        {doCatalogo("Pontos:"), doCatalogo("cada clique certo vale 1 ponto.")},
+        {doCatalogo("Rodadas:"),
+         doCatalogo("a cada rodada a sequência ganha mais uma cor; a cada cinco "
+                    "rodadas, a cor mais antiga sai dela.")},
+        {doCatalogo("Erro:"), doCatalogo("clicar na cor errada encerra o jogo.")},
+        {doCatalogo("Recorde:"), doCatalogo("a melhor pontuação fica guardada entre partidas.")},
+        {doCatalogo("Voltar:"), doCatalogo("sai da partida ou desta tela.")},
     };
     // As large as fits, down to a size still easy to read.
     Composicao c(24);
@@ -824,48 +832,47 @@ int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
     return falhas ? 1 : 0;
 }
 
-// Every picture with text, in the language gettext chose for the run: in
+// Every picture with text, in the catalog's language: in
 // images/ for the game's own, in images/<language>/ for another.
 void salvaTextos(const fs::path& pasta, const std::string& lingua) {
     auto nome = [&](const char* arquivo) { return idioma::noIdioma(arquivo, lingua); };
     salva(fundoMenu(), pasta, nome(tb::arquivo::FUNDO_MENU));
     // TRANSLATORS: the menu's buttons; each label is set smaller to fit
     // its button, down to three quarters of its size.
-    salva(botao(tb::NOVO_JOGO, traduz("Novo Jogo"), AZULADO, 22), pasta,
+    salva(botao(tb::NOVO_JOGO, doCatalogo("Novo Jogo"), AZULADO, 22), pasta,
           nome(tb::NOVO_JOGO.imagem));
-    salva(botao(tb::REGRAS, traduz("Regras"), AZULADO, 22), pasta, nome(tb::REGRAS.imagem));
-    salva(botao(tb::SAIR, traduz("Sair"), AZULADO, 22), pasta, nome(tb::SAIR.imagem));
-    salva(botao(tb::REINICIAR_RECORDE, traduz("Reiniciar Recorde"), ARDOSIA, 16), pasta,
+    salva(botao(tb::REGRAS, doCatalogo("Regras"), AZULADO, 22), pasta, nome(tb::REGRAS.imagem));
+    salva(botao(tb::SAIR, doCatalogo("Sair"), AZULADO, 22), pasta, nome(tb::SAIR.imagem));
+    salva(botao(tb::REINICIAR_RECORDE, doCatalogo("Reiniciar Recorde"), ARDOSIA, 16), pasta,
           nome(tb::REINICIAR_RECORDE.imagem));
     // TRANSLATORS: the three paces' buttons, from the slowest.
-    salva(botao(tb::DIFICULDADES[0].botao, traduz("Fácil"), FACIL, 22), pasta,
+    salva(botao(tb::DIFICULDADES[0].botao, doCatalogo("Fácil"), FACIL, 22), pasta,
           nome(tb::DIFICULDADES[0].botao.imagem));
-    salva(botao(tb::DIFICULDADES[1].botao, traduz("Médio"), MEDIO, 22), pasta,
+    salva(botao(tb::DIFICULDADES[1].botao, doCatalogo("Médio"), MEDIO, 22), pasta,
           nome(tb::DIFICULDADES[1].botao.imagem));
-    salva(botao(tb::DIFICULDADES[2].botao, traduz("Difícil"), DIFICIL, 24), pasta,
+    salva(botao(tb::DIFICULDADES[2].botao, doCatalogo("Difícil"), DIFICIL, 24), pasta,
           nome(tb::DIFICULDADES[2].botao.imagem));
     // TRANSLATORS: the button that leaves a game or the rules.
-    salva(botao(tb::VOLTAR, traduz("Voltar"), AZULADO, 24), pasta, nome(tb::VOLTAR.imagem));
+    salva(botao(tb::VOLTAR, doCatalogo("Voltar"), AZULADO, 24), pasta, nome(tb::VOLTAR.imagem));
     salva(fundoTabuleiro(), pasta, nome(tb::arquivo::FUNDO_TABULEIRO));
     salva(telaCarregando(), pasta, nome(tb::arquivo::LOADING));
     salva(fimDeJogo(), pasta, nome(tb::arquivo::GAMEOVER));
     salva(telaRegras(), pasta, nome(tb::arquivo::FUNDO_REGRAS));
 }
 
-// The pictures with text in `lingua`, from the catalogs in the game's
-// folder, chosen as the game chooses them. A catalog gettext does not pick
-// (a locale that ignores LANGUAGE, a header naming another language) would
-// give pictures that disagree with the game's text: that fails the run.
+// The pictures with text in `lingua`, from its catalog in the game's
+// folder. A catalog whose header names another language would give
+// pictures that disagree with the game's text: that fails the run.
 int geraIdioma(const fs::path& pasta, const std::string& lingua) {
-    if (setenv("LANGUAGE", lingua.c_str(), 1) != 0 || setenv("LC_ALL", "C.UTF-8", 1) != 0) {
-        (void)std::fprintf(stderr, "gerador: cannot set the environment\n");
+    const fs::path catalogos = pasta / idioma::PASTA_LOCAL;
+    if (!catalogo.abre(catalogos.string(), lingua)) {
+        (void)std::fprintf(stderr, "gerador: %s\n", catalogo.erro().c_str());
         return 1;
     }
-    idioma::inicia((pasta / idioma::PASTA_LOCAL).string());
-    if (idioma::atual() != lingua) {
-        (void)std::fprintf(
-            stderr, "gerador: gettext chose the catalog \"%s\", not \"%s\", from %s\n",
-            idioma::atual().c_str(), lingua.c_str(), (pasta / idioma::PASTA_LOCAL).c_str());
+    if (catalogo.lingua() != lingua) {
+        (void)std::fprintf(stderr,
+                           "gerador: the catalog of \"%s\" in %s names the language \"%s\"\n",
+                           lingua.c_str(), catalogos.c_str(), catalogo.lingua().c_str());
         return 1;
     }
     std::error_code erro;

@@ -32,6 +32,7 @@
 
 #include "Idioma.h"
 #include "Tabuleiro.h"
+#include "catalogo.h"
 
 namespace tb = tabuleiro;
 namespace fs = std::filesystem;
@@ -75,12 +76,15 @@ const std::vector<std::string>& idiomas() {
 }
 
 // One of the game's texts in `lingua` ("": its own), from the build's
-// catalogs, chosen as the game chooses.
+// catalogs.
 std::string traduzido(const std::string& lingua, const char* texto) {
-    setenv("LANGUAGE", lingua.c_str(), 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    idioma::inicia(std::string(PASTA_JOGO) + "/" + idioma::PASTA_LOCAL);
-    return traduz(texto);
+    if (lingua.empty()) return texto;
+    Catalogo catalogo;
+    if (!catalogo.abre(std::string(PASTA_JOGO) + "/" + idioma::PASTA_LOCAL, lingua)) {
+        ADD_FAILURE() << catalogo.erro();
+        return texto;
+    }
+    return catalogo.traduz(texto);
 }
 
 // ---- Pictures ---------------------------------------------------------
@@ -718,6 +722,45 @@ TEST(AreasLivres, BarraDeBolasApareceNoTrilho) {
 
 // Each language's folder holds the pictures with text, each the size of
 // the game's own, which the places and hit rectangles are made for.
+// The build's tools read each catalog from its file, whatever locales the
+// machine has: the right texts and language, and a broken file refused.
+TEST(Traducoes, CatalogoLidoDoArquivo) {
+    const std::string catalogos = std::string(PASTA_JOGO) + "/" + idioma::PASTA_LOCAL;
+    Catalogo de;
+    ASSERT_TRUE(de.abre(catalogos, "de")) << de.erro();
+    EXPECT_EQ(de.lingua(), "de");
+    EXPECT_STREQ(de.traduz("Regras"), "Regeln");
+    EXPECT_STREQ(de.traduz("not one of the game's texts"), "not one of the game's texts");
+
+    char modelo[] = "/tmp/cromavel-catalogo-XXXXXX";
+    ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
+    const fs::path pasta = fs::path(modelo) / "xx" / "LC_MESSAGES";
+    fs::create_directories(pasta);
+    std::string inteiro;
+    {
+        std::ifstream original(catalogos + "/de/LC_MESSAGES/" + idioma::DOMINIO + ".mo",
+                               std::ios::binary);
+        inteiro.assign(std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>());
+    }
+    const struct {
+        const char* nome;
+        std::string conteudo;
+    } quebrados[] = {
+        {"empty", ""},
+        {"not a catalog", "Regras=Regeln\n"},
+        {"cut short", inteiro.substr(0, inteiro.size() / 2)},
+    };
+    for (const auto& q : quebrados) {
+        SCOPED_TRACE(q.nome);
+        std::ofstream(pasta / (std::string(idioma::DOMINIO) + ".mo"), std::ios::binary)
+            << q.conteudo;
+        Catalogo c;
+        EXPECT_FALSE(c.abre(modelo, "xx"));
+        EXPECT_STREQ(c.traduz("Regras"), "Regras");
+    }
+    fs::remove_all(modelo);
+}
+
 TEST(Traducoes, CadaIdiomaTemAsFigurasComTextoNoTamanhoDasOriginais) {
     std::set<std::string> esperadas;
     for (const std::string& nome : palavras(IMAGENS_COM_TEXTO)) esperadas.insert(nome);

@@ -88,17 +88,20 @@ TEST(Idioma, GettextEscolheOCatalogoPeloAmbiente) {
          {{"LC_ALL", "C"}, {"LANGUAGE", "de"}, {"LANG", "en_US.UTF-8"}},
          "",
          "Regras"},
-        {"LANGUAGE under C.UTF-8", {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "fr"}}, "fr", "Règles"},
+        {"LANGUAGE over LC_ALL", {{"LC_ALL", "es_ES.UTF-8"}, {"LANGUAGE", "fr"}}, "fr", "Règles"},
         {"LANG English", {{"LANG", "en_US.UTF-8"}}, "en", "Rules"},
         {"LANG German", {{"LANG", "de_DE.UTF-8"}}, "de", "Regeln"},
         {"LANGUAGE first", {{"LANGUAGE", "de:en"}, {"LANG", "en_US.UTF-8"}}, "de", "Regeln"},
         {"LANGUAGE falls through a language without a catalog",
-         {{"LANGUAGE", "it:en"}, {"LC_ALL", "C.UTF-8"}},
+         {{"LANGUAGE", "it:en"}, {"LC_ALL", "es_ES.UTF-8"}},
          "en",
          "Rules"},
-        {"a language without a catalog", {{"LANGUAGE", "it"}, {"LC_ALL", "C.UTF-8"}}, "", "Regras"},
+        {"a language without a catalog",
+         {{"LANGUAGE", "it"}, {"LC_ALL", "de_DE.UTF-8"}},
+         "",
+         "Regras"},
         {"a country's variant takes its language",
-         {{"LANGUAGE", "en_GB:de"}, {"LC_ALL", "C.UTF-8"}},
+         {{"LANGUAGE", "en_GB:de"}, {"LC_ALL", "fr_FR.UTF-8"}},
          "en",
          "Rules"},
         {"LC_ALL over LANG", {{"LC_ALL", "es_ES.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "es", "Reglas"},
@@ -150,7 +153,8 @@ TEST(Idioma, CatalogosDaPastaDoJogoQuandoHa) {
         apoio::PastaTemporaria pasta("idioma_test");
         ASSERT_FALSE(pasta.caminho().empty());
         apoio::NaPasta naPasta(pasta.caminho());
-        Ambiente ambiente({{"LANGUAGE", "de"}, {"LC_ALL", "C.UTF-8"}});
+        Ambiente ambiente({{"LANGUAGE", "de"}, {"LC_ALL", "en_US.UTF-8"}});
+        if (!Ambiente::localeAusente().empty()) GTEST_SKIP() << "en_US.UTF-8 is not installed";
         if (c.comCatalogos)
             fs::create_directory_symlink(PASTA_CATALOGOS, idioma::PASTA_LOCAL);
         else
@@ -175,11 +179,14 @@ protected:
         naPasta.reset();
         sim::Teste::TearDown();
     }
-    // The game's start-up, in the language of `valores`, on the build's catalogs.
-    static void emIdioma(std::optional<Ambiente>& ambiente,
+    // The game's start-up, in the language of `valores`, on the build's
+    // catalogs; false when the locale they name is not installed here.
+    static bool emIdioma(std::optional<Ambiente>& ambiente,
                          const std::map<std::string, std::string>& valores) {
         ambiente.emplace(valores);
+        if (!Ambiente::localeAusente().empty()) return false;
         idioma::inicia(PASTA_CATALOGOS);
+        return true;
     }
     apoio::PastaTemporaria pasta{"idioma_test"};
     std::optional<apoio::NaPasta> naPasta;
@@ -196,7 +203,7 @@ TEST_F(Tela, FigurasDoIdiomaQuandoHa) {
         std::vector<std::string> menu;
     } casos[] = {
         {"English",
-         {{"LANGUAGE", "en"}, {"LC_ALL", "C.UTF-8"}},
+         {{"LANGUAGE", "en"}, {"LC_ALL", "en_US.UTF-8"}},
          {arquivo::FUNDO_MENU, "images/en/novoJogo.png", REGRAS.imagem, SAIR.imagem,
           REINICIAR_RECORDE.imagem}},
         {"Portuguese",
@@ -208,7 +215,7 @@ TEST_F(Tela, FigurasDoIdiomaQuandoHa) {
         SCOPED_TRACE(c.nome);
         sim::reinicia();
         std::optional<Ambiente> ambiente;
-        emIdioma(ambiente, c.ambiente);
+        if (!emIdioma(ambiente, c.ambiente)) continue;  // a locale not installed
         Interface().desenhaInicio();
         std::vector<std::string> carregadas;
         for (const auto& r : sim::doTipo(Tipo::CARGA)) carregadas.push_back(r.arquivo);
@@ -218,7 +225,8 @@ TEST_F(Tela, FigurasDoIdiomaQuandoHa) {
 
 TEST_F(Tela, RotulosDoPlacarNoIdioma) {
     std::optional<Ambiente> ambiente;
-    emIdioma(ambiente, {{"LANGUAGE", "en"}, {"LC_ALL", "C.UTF-8"}});
+    if (!emIdioma(ambiente, {{"LANGUAGE", "en"}, {"LC_ALL", "en_US.UTF-8"}}))
+        GTEST_SKIP() << "en_US.UTF-8 is not installed";
     Interface().desenhaNovoJogo(3, 12);
     EXPECT_EQ(sim::escritos(sim::mostrado()),
               (std::vector<std::string>{"SCORE:", "3", "BEST:", "12"}));
@@ -249,7 +257,8 @@ TEST_F(Tela, CaixasEAvisosNoIdioma) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         std::optional<Ambiente> ambiente;
-        emIdioma(ambiente, {{"LANGUAGE", "de"}, {"LC_ALL", "C.UTF-8"}});
+        if (!emIdioma(ambiente, {{"LANGUAGE", "de"}, {"LC_ALL", "de_DE.UTF-8"}}))
+            GTEST_SKIP() << "de_DE.UTF-8 is not installed";
         fs::remove_all("recordes");
         if (c.pasta) fs::create_directory("recordes");
         sim::reinicia();
