@@ -166,18 +166,11 @@ TEST(Idioma, CatalogosDaPastaDoJogoQuandoHa) {
 
 // ------------------------------------------------ screens in the language
 
-class Tela : public sim::Teste {
+class Tela : public apoio::ComPastaDeRecordes<sim::Teste> {
 protected:
     void SetUp() override {
-        sim::Teste::SetUp();
-        ASSERT_FALSE(pasta.caminho().empty());
-        naPasta.emplace(pasta.caminho());
-        fs::create_directory("recordes");
+        ComPastaDeRecordes::SetUp();
         sim::tamanho(arquivo::FUNDO_MENU, LARGURA, ALTURA);
-    }
-    void TearDown() override {
-        naPasta.reset();
-        sim::Teste::TearDown();
     }
     // The game's start-up, in the language of `valores`, on the build's
     // catalogs; false when the locale they name is not installed here.
@@ -188,8 +181,6 @@ protected:
         idioma::inicia(PASTA_CATALOGOS);
         return true;
     }
-    apoio::PastaTemporaria pasta{"idioma_test"};
-    std::optional<apoio::NaPasta> naPasta;
 };
 
 // A picture is taken from the language's folder when it is there, from

@@ -31,13 +31,10 @@ namespace {
 
 // Fresh simulated library with the mouse up, run in a private folder that
 // holds an empty recordes/.
-class Tela : public sim::Teste {
+class Tela : public apoio::ComPastaDeRecordes<sim::Teste> {
 protected:
     void SetUp() override {
-        sim::Teste::SetUp();
-        ASSERT_FALSE(pasta.caminho().empty());
-        naPasta.emplace(pasta.caminho());
-        fs::create_directory("recordes");
+        ComPastaDeRecordes::SetUp();
         prepara();
     }
     // Full-screen pictures cover what was under them, as real ones do.
@@ -53,8 +50,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(sim::semVazamentos(false));
-        naPasta.reset();
-        sim::Teste::TearDown();
+        ComPastaDeRecordes::TearDown();
     }
     // The sound system as the menu leaves it.
     static void ligaSom() {
@@ -78,9 +74,6 @@ protected:
     static int contaDesenhos(const std::string& arquivo) {
         return static_cast<int>(desenhosDe(sim::registro(), arquivo).size());
     }
-
-    apoio::PastaTemporaria pasta{"telas_test"};
-    std::optional<apoio::NaPasta> naPasta;
 };
 
 // ---------------------------------------------------------------- hit test
