@@ -60,7 +60,7 @@ done <<'CASOS'
 a text missing|de.po|/^msgid "Sair"$/,/^$/d|used but not defined
 a text left untranslated|fr.po|s/^msgstr "Retour"$/msgstr ""/|untranslated
 a fuzzy text|es.po|s/^msgid "Reglas"$/#, fuzzy\n&/;s/^msgid "Regras"$/#, fuzzy\n&/|reviewed by the translator
-a format lost|en.po|s/^msgstr "warning: unreadable data file: %s"$/msgstr "warning: unreadable data file"/|format specifications
+a format lost|en.po|s/^msgstr "warning: unreadable data file: %s"$/msgstr "warning: unreadable data file"/|does not match
 another language in the header|de.po|s/^"Language: de\\n"$/"Language: en\\n"/|names the language "en"
 a Portuguese text changed in pt.po|pt.po|s/^msgstr "Regras"$/msgstr "Regulamento"/|translated otherwise
 CASOS
