@@ -3,17 +3,14 @@
 #include <allegro5/allegro_acodec.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_ttf.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Idioma.h"
+#include "Plataforma.h"
 #include "Recorde.h"
-
-// Last: its macros (None, Bool, Status...) would reach the headers above.
-#include <X11/Xlib.h>
 
 using namespace tabuleiro;
 
@@ -36,19 +33,6 @@ void avisaSeORecordeNaoFica() {
         diz(idioma::formata(traduz("aviso: o recorde não será guardado: %s"), motivo));
 }
 
-// Xlib calls this when the display is gone: the session ended and the X
-// server (or Xwayland) exited. Xlib's own handler calls exit() there, on
-// Allegro's X thread, and the library's exit-time clean-up then waits
-// forever to destroy the event queue a waiting screen sleeps on, or races
-// a busy screen into a crash. Nothing is left to show, so the game ends at
-// once, as a kill would end it: the record's stores leave the old number
-// or the new one even then. Once a message box has been shown, GTK's own
-// handler is in force and does the same, silently.
-int perdeuATela(Display* /*tela*/) {
-    diz(traduz("a tela se fechou; o jogo termina"));
-    _exit(1);
-}
-
 bool falha(const char* linha) {
     diz(linha);
     return false;
@@ -57,11 +41,7 @@ bool falha(const char* linha) {
 }  // namespace
 
 bool abreJanela(Janela& janela) {
-    // Allegro's window is an X11 one, and its message box is drawn by GTK
-    // for it. In a Wayland session (where the game runs through Xwayland)
-    // GTK would choose Wayland, and Allegro, taking GTK's display for an
-    // X11 one, crashes when the box opens. Set before any thread starts.
-    setenv("GDK_BACKEND", "x11", 1);
+    plataforma::antesDaBiblioteca();
     if (!al_init()) return falha(traduz("erro: não foi possível iniciar a biblioteca Allegro"));
     al_init_image_addon();
     al_init_font_addon();
@@ -95,7 +75,7 @@ bool abreJanela(Janela& janela) {
     // window that says when it was uncovered lets a waiting screen sleep
     // instead of flipping again and again to keep its picture up.
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
-    XSetIOErrorHandler(perdeuATela);
+    plataforma::vigiaATela();
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
     if (!janela.tela) return falha(traduz("erro: não foi possível abrir a janela 800x600"));
     if (!mouse) return falha(traduz("erro: não foi possível usar o mouse"));

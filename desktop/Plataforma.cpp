@@ -1,0 +1,43 @@
+// The desktop: Allegro on X11 (or Xwayland), GTK for the message box.
+#include "Plataforma.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Idioma.h"
+#include "Recursos.h"
+
+// Last: its macros (None, Bool, Status...) would reach the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+// Xlib calls this when the display is gone: the session ended and the X
+// server (or Xwayland) exited. Xlib's own handler calls exit() there, on
+// Allegro's X thread, and the library's exit-time clean-up then waits
+// forever to destroy the event queue a waiting screen sleeps on, or races
+// a busy screen into a crash. Nothing is left to show, so the game ends at
+// once, as a kill would end it: the record's stores leave the old number
+// or the new one even then. Once a message box has been shown, GTK's own
+// handler is in force and does the same, silently.
+int perdeuATela(Display* /*tela*/) {
+    diz(traduz("a tela se fechou; o jogo termina"));
+    _exit(1);
+}
+
+}  // namespace
+
+namespace plataforma {
+
+void antesDaBiblioteca() {
+    // Allegro's window is an X11 one, and its message box is drawn by GTK
+    // for it. In a Wayland session (where the game runs through Xwayland)
+    // GTK would choose Wayland, and Allegro, taking GTK's display for an
+    // X11 one, crashes when the box opens. Set before any thread starts.
+    setenv("GDK_BACKEND", "x11", 1);
+}
+
+void vigiaATela() { XSetIOErrorHandler(perdeuATela); }
+
+}  // namespace plataforma
