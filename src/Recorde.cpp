@@ -29,7 +29,7 @@ constexpr std::size_t BLOCO = 4096;
 // How far into the file the number must begin: a record behind any run of
 // blanks a player or a tool would leave is found, and a file of any size
 // costs at most this much reading at every game's start.
-constexpr off_t LIMITE = 64 * 1024;
+constexpr off_t LIMITE = off_t{64} * 1024;
 // Links followed before giving up, as the kernel does.
 constexpr int SALTOS = 40;
 // Rounds of open, lock and check before a store gives up on a record that
@@ -191,7 +191,8 @@ ssize_t leEm(int fd, char* dados, std::size_t n, off_t onde) {
 // number, or at a digit that takes it past the int's range (the largest
 // record the game can keep). The blanks, sign and leading zeros before the
 // number's first other digit must end within LIMITE, or the file is
-// unreadable: at most LIMITE and eleven bytes are read, whatever its size.
+// unreadable: whatever its size, no more than LIMITE and a block of it are
+// read.
 Leitura leInicio(int fd) {
     constexpr long long TETO = static_cast<long long>(INT_MAX) + 1;
     char bloco[BLOCO];
