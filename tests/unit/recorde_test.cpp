@@ -1203,6 +1203,30 @@ TEST_F(ArquivoRecorde, SaindoComExitNoMeioDeUmaGravacaoORecordeFica) {
     EXPECT_EQ(conteudo(), "9");
 }
 
+TEST_F(ArquivoRecorde, UmDiscoMortoNaoPrendeOFimDoPrograma) {
+    // A store that never ends, as on a dead network home: the program's end
+    // waits for it no longer than ESPERA_NO_FIM_MS, through exit() or when
+    // it asks. Were the wait unbounded, the child would be killed.
+    escreve("0");
+    const std::string resposta = emFilho(
+        [&] {
+            rede::portaoFechado = true;
+            GravadorDeRecorde gravador(caminho.c_str());
+            std::string r = esperaOsRecordes(0) ? "none pending" : "";
+            gravador.guarda(9);
+            for (int i = 0; i < 5000 && !rede::fsyncNoPortao; ++i) usleep(1000);
+            r += esperaOsRecordes(50) ? ", stored" : ", pending";
+            // exit() returns nothing through the pipe.
+            escreveArquivo(raiz / "visto.txt", r);
+            std::exit(0);
+            return std::string("not reached");
+        },
+        false);
+    EXPECT_EQ(resposta, "");
+    EXPECT_EQ(leArquivo(raiz / "visto.txt"), "none pending, pending");
+    EXPECT_EQ(conteudo(), "0");
+}
+
 TEST_F(ArquivoRecorde, UmaCopiaQueCarregouAntesNaoBaixaORecordeDaOutra) {
     // The first copy loaded 0 and scores 6 while the second stored 10.
     escreve("0");
