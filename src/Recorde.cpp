@@ -381,12 +381,19 @@ Criacao cria(const std::string& alvo, const std::string& texto, int& erro) {
     return Criacao::JA_EXISTE;
 }
 
-// Puts `texto` at the start of the file, a blank after it, then cuts the
-// file there: done, it holds exactly `texto`.
-int escreveInicio(int fd, const std::string& texto) {
+// Puts `texto` at the start of a file `tamanho` long that a note ends, a
+// blank after it, then cuts the file there: done, it holds exactly `texto`.
+// Where the file cannot be cut, the note is undone instead, a blank written
+// over its '>': the number at the start, ended by its blank, then counts
+// alone. `tamanho` becomes the file's new length.
+int escreveInicio(int fd, const std::string& texto, off_t& tamanho) {
     if (!escreveTudo(fd, texto + ' ', 0) || fsync(fd) != 0) return errno;
-    if (ftruncate(fd, static_cast<off_t>(texto.size())) != 0 || fsync(fd) != 0) return errno;
-    return 0;
+    if (ftruncate(fd, static_cast<off_t>(texto.size())) == 0) {
+        tamanho = static_cast<off_t>(texto.size());
+        return fsync(fd) == 0 ? 0 : errno;
+    }
+    const int erro = errno;
+    return escreveTudo(fd, " ", tamanho - 1) && fsync(fd) == 0 ? 0 : erro;
 }
 
 // Rewrites the record where it stands, for a folder that takes no new file.
@@ -395,23 +402,24 @@ int escreveInicio(int fd, const std::string& texto) {
 // new number goes first into a note at the end of the file, past where it
 // will stand, with blanks to end the old number; once the note is whole
 // and on disk it counts, and the start of the file is rewritten under it,
-// then the file cut back to the number alone. A write cut short anywhere
-// leaves the old record (a note that is not whole is no note) or the new
-// one. A note left by an earlier store is carried out first, so that a
-// note always ends the file. 0, or the error that stopped it.
+// then the file cut back to the number alone (or, where it cannot be cut,
+// the note undone). A write cut short anywhere leaves the old record (a
+// note that is not whole is no note) or the new one. A note left by an
+// earlier store is carried out first, so that a note always ends the file.
+// 0, or the error that stopped it.
 int reescreve(int fd, const Leitura& lida, off_t tamanho, const std::string& texto) {
     if (lida.erro) return lida.erro;  // a note there cannot be told apart
     if (lida.nota >= 0) {
         const std::string anterior = textoDe(lida.valor);
-        if (const int erro = escreveInicio(fd, anterior)) return erro;
+        if (const int erro = escreveInicio(fd, anterior, tamanho)) return erro;
         if (anterior == texto) return 0;
-        tamanho = static_cast<off_t>(anterior.size());
     }
     const off_t onde = std::max<off_t>(tamanho, static_cast<off_t>(texto.size()) + 1);
     const std::string nota =
         std::string(static_cast<std::size_t>(onde - tamanho), ' ') + notaDe(texto);
     if (!escreveTudo(fd, nota, tamanho) || fsync(fd) != 0) return errno;
-    return escreveInicio(fd, texto);
+    tamanho += static_cast<off_t>(nota.size());
+    return escreveInicio(fd, texto, tamanho);
 }
 
 // Puts `texto` in place of the record open in `fd`, as `lida` found it; 0,

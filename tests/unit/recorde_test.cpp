@@ -914,21 +914,34 @@ struct GravacaoNoLugar {
                             todos.push_back({em, curto, erro, persiste, ftruncateFalha});
         return todos;
     }
-    // "" when the store under `plano` leaves the old record or the new one,
-    // and the next store then leaves the new one alone.
+    // "" when the store under `plano` leaves the old record or the new one;
+    // when the same store on a sound disk then leaves the new one to any
+    // reader of a number (a note carried out, not left); and when a reset
+    // after it leaves the file holding "0" alone.
     std::string tenta(const std::string& caminho, const falha::Plano& plano, int velho) const {
+        auto leNumero = [](const std::string& t) { return std::to_string(std::atoi(t.c_str())); };
         prepara(caminho);
         guarda(caminho, plano);
         const std::string deixou = leArquivo(caminho).value_or("(none)");
         const int lido = carregaRecorde(caminho.c_str());
         guarda(caminho, {});
         const std::string depois = leArquivo(caminho).value_or("(none)");
-        if ((lido == velho || std::to_string(lido) == texto()) && depois == texto()) return "";
+        const int lidoDepois = carregaRecorde(caminho.c_str());
+        GravacaoNoLugar{"", ZERA}.guarda(caminho, {});
+        const std::string zerado = leArquivo(caminho).value_or("(none)");
+        // With only ftruncate failing, the store is made all the same, and
+        // the file's start reads as the new number to any reader.
+        const bool soFtruncate = plano.em == 0;
+        const bool novo =
+            std::to_string(lido) == texto() && (!soFtruncate || leNumero(deixou) == texto());
+        if ((novo || (lido == velho && !soFtruncate)) && std::to_string(lidoDepois) == texto() &&
+            leNumero(depois) == texto() && zerado == "0")
+            return "";
         return nome() + ": call " + std::to_string(plano.em) + ", " + std::to_string(plano.curto) +
                " bytes, " + std::strerror(plano.erro) + (plano.persiste ? ", lasting" : "") +
                (plano.ftruncateFalha ? ", ftruncate failing" : "") + ": left " +
                testing::PrintToString(deixou) + ", read " + std::to_string(lido) + ", then " +
-               testing::PrintToString(depois) + "\n";
+               testing::PrintToString(depois) + ", reset " + testing::PrintToString(zerado) + "\n";
     }
 };
 
@@ -937,7 +950,7 @@ struct GravacaoNoLugar {
 // writes, cuts or syncs fails in turn, a write perhaps cut short at every
 // length first, once or from then on, with ftruncate failing throughout or
 // not. Whatever the fault, the record then reads as the old number or the
-// new one, and the next store leaves the file holding just its number.
+// new one, and the stores after it leave the file as any reader reads it.
 TEST_F(ComoJogador, UmaGravacaoNoLugarQueFalhaDeixaOVelhoOuONovo) {
     constexpr int ZERA = GravacaoNoLugar::ZERA;
     const GravacaoNoLugar casos[] = {
@@ -961,6 +974,8 @@ TEST_F(ComoJogador, UmaGravacaoNoLugarQueFalhaDeixaOVelhoOuONovo) {
         {"19 <recorde 20>", 21},
         {"10 <recorde 10>", 11},
         {"19<recorde 2", 20},
+        // What a store on a file that could not be cut left.
+        {"20 <recorde 20 ", 21},
     };
     escreve("");
     doaAoJogador(pasta);
