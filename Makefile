@@ -7,8 +7,12 @@ PREFIX ?= /usr/local
 # UndefinedBehaviorSanitizer; the first report fails them.
 SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# And once more with ThreadSanitizer, for the record's worker thread and
+# whatever else shares data across threads; any report fails them.
+TSAN ?= build-tsan
+SANITIZA_THREAD = -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: build run test check test-san bench install uninstall screenshots clean deps deps-test format \
+.PHONY: build run test check test-san test-tsan bench install uninstall screenshots clean deps deps-test format \
 	estilo update-po
 
 build: deps
@@ -18,7 +22,7 @@ build: deps
 run: build
 	cd $(BUILD)/run && ./cromavel
 
-test: deps-test build test-san
+test: deps-test build test-san test-tsan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The quick loop for everyday changes: build, then the unit and screen
@@ -32,6 +36,11 @@ test-san: deps-test
 	cmake --build $(SAN) -j$(JOBS) --target testes_unidade
 	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -L unidade
 
+test-tsan: deps-test
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $(SANITIZA_THREAD)"
+	cmake --build $(TSAN) -j$(JOBS) --target testes_unidade
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -L unidade
+
 # Lays out every C++ file as .clang-format says (the files the style check
 # reads: a release tarball has no git to list them).
 format: deps-test
@@ -44,11 +53,13 @@ estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace; then new records on a slow disk.
-# Printed side by side, not asserted.
+# memory, click to light, playback pace; then new records on a slow disk,
+# and the record's load from a small file and from huge ones. Printed side
+# by side, not asserted.
 bench: deps-test build
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so
+	$(BUILD)/carga_recorde
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
 # $(PREFIX)/games, the program in lib/games/cromavel, the data in
@@ -80,7 +91,7 @@ deps-test:
 	@sh scripts/dependencias.sh teste
 
 clean:
-	rm -rf $(BUILD) $(SAN)
+	rm -rf $(BUILD) $(SAN) $(TSAN)
 
 # ---- Debian packages (debian/, scripts/pacote.sh, scripts/distro.sh) ----
 .PHONY: dist source-package package distro-check deps-package

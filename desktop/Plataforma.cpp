@@ -1,12 +1,10 @@
 // The desktop: Allegro on X11 (or Xwayland), GTK for the message box.
 #include "Plataforma.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "Fim.h"
 #include "Idioma.h"
-#include "Recursos.h"
 
 // Last: its macros (None, Bool, Status...) would reach the headers above.
 #include <X11/Xlib.h>
@@ -17,14 +15,12 @@ namespace {
 // server (or Xwayland) exited. Xlib's own handler calls exit() there, on
 // Allegro's X thread, and the library's exit-time clean-up then waits
 // forever to destroy the event queue a waiting screen sleeps on, or races
-// a busy screen into a crash. Nothing is left to show, so the game ends at
-// once, as a kill would end it: the record's stores leave the old number
-// or the new one even then. Once a message box has been shown, GTK's own
-// handler is in force and does the same, silently.
-int perdeuATela(Display* /*tela*/) {
-    diz(traduz("a tela se fechou; o jogo termina"));
-    _exit(1);
-}
+// a busy screen into a crash. Nothing is left to show, so the game ends as
+// soon as the records shown are stored. Each thread that meets the dead
+// connection calls this, the game's own and Allegro's: the first one ends
+// the game, with one line. Once a message box has been shown, GTK's own
+// handler is in force and ends it, silently.
+int perdeuATela(Display* /*tela*/) { fim::termina(traduz("a tela se fechou; o jogo termina"), 0); }
 
 }  // namespace
 
@@ -36,6 +32,7 @@ void antesDaBiblioteca() {
     // GTK would choose Wayland, and Allegro, taking GTK's display for an
     // X11 one, crashes when the box opens. Set before any thread starts.
     setenv("GDK_BACKEND", "x11", 1);
+    fim::vigiaSinais();
 }
 
 void vigiaATela() { XSetIOErrorHandler(perdeuATela); }

@@ -11,7 +11,8 @@ namespace plataforma {
 void antesDaBiblioteca();
 
 // Before the window opens: from then on, should the display go away (the
-// session ends), the program ends at once, after one line on stderr.
+// session ends), the program ends after one line on stderr, as soon as the
+// records handed to a GravadorDeRecorde are stored (esperaOsRecordes).
 void vigiaATela();
 
 }  // namespace plataforma

@@ -9,21 +9,27 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "Idioma.h"
 
 namespace {
 
-// A file of any length is read this much at a time: leading blanks cost
-// time, never memory.
-constexpr std::size_t BLOCO = 512;
+// A record file is read this much at a time.
+constexpr std::size_t BLOCO = 4096;
+// How far into the file the number must begin: a record behind any run of
+// blanks a player or a tool would leave is found, and a file of any size
+// costs at most this much reading at every game's start.
+constexpr off_t LIMITE = off_t{64} * 1024;
 // Links followed before giving up, as the kernel does.
 constexpr int SALTOS = 40;
 // Rounds of open, lock and check before a store gives up on a record that
@@ -120,48 +126,143 @@ bool escreveTudo(int fd, const std::string& texto, off_t onde) {
 }
 
 bool branco(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool digito(char c) { return c >= '0' && c <= '9'; }
 
 // What a record file holds.
 struct Leitura {
     int erro = 0;  // the read's error: what was read then says nothing
+    // No number settled within LIMITE: what the file holds is not known.
+    bool ilegivel = false;
     bool comNumero = false;
     int valor = 0;  // 0 when there is no number
+    // Where the note of a store in place begins, when the file ends with
+    // one (see reescreve); -1 when it does not.
+    off_t nota = -1;
 };
 
-// As formatted reading of one int gives it: blanks skipped, however many,
-// an optional sign, digits up to the first other character, clamped to the
-// int's range; no number when none begins there.
-Leitura leNumero(int fd) {
+// The text of a record: its number in decimal, and nothing else.
+std::string textoDe(int valor) { return std::to_string(valor); }
+
+// While a store in place rewrites the number at the start of the file, the
+// file ends with this note of the new record, and the note is what counts:
+// "<recorde 123>". Its '>' is its last character and comes nowhere else in
+// it, so a note cut short is no note. A note counts only where it leaves
+// room before it for its number and a blank, where reescreve puts it.
+constexpr std::string_view ABRE_NOTA = "<recorde ";
+std::string notaDe(const std::string& texto) { return std::string(ABRE_NOTA) + texto + ">"; }
+constexpr std::size_t MAIOR_NOTA = sizeof "<recorde -2147483648>" - 1;
+
+// The note that the last `n` characters of the file, read from `inicio`,
+// end with: its number, and where it begins.
+std::optional<std::pair<int, off_t>> notaEm(const char* fim, std::size_t n, off_t inicio) {
+    const std::string_view cauda(fim, n);
+    const std::size_t abre = cauda.rfind('<');
+    if (abre == std::string_view::npos || cauda.back() != '>' || n - abre < ABRE_NOTA.size() + 2 ||
+        cauda.substr(abre, ABRE_NOTA.size()) != ABRE_NOTA)
+        return std::nullopt;
+    const std::string texto(cauda.substr(abre + ABRE_NOTA.size(), n - 1 - abre - ABRE_NOTA.size()));
+    if (texto.size() > 11 || texto.find_first_not_of("-0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long valor = std::strtoll(texto.c_str(), nullptr, 10);
+    if (valor < INT_MIN || valor > INT_MAX || textoDe(static_cast<int>(valor)) != texto)
+        return std::nullopt;
+    const off_t onde = inicio + static_cast<off_t>(abre);
+    if (onde < static_cast<off_t>(texto.size()) + 1) return std::nullopt;
+    return std::make_pair(static_cast<int>(valor), onde);
+}
+
+// Reads at `onde` until `n` bytes or the end; the count read, or -1.
+ssize_t leEm(int fd, char* dados, std::size_t n, off_t onde) {
+    std::size_t lido = 0;
+    while (lido < n) {
+        const ssize_t r = pread(fd, dados + lido, n - lido, onde + static_cast<off_t>(lido));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        lido += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(lido);
+}
+
+// The number at the start of the file, as formatted reading of one int
+// gives it: blanks skipped, an optional sign, digits up to the first other
+// character, clamped to the int's range; no number when none begins there.
+// Reading stops where the result can no longer change: at the end of the
+// number, or at a digit that takes it past the int's range (the largest
+// record the game can keep). The blanks, sign and leading zeros before the
+// number's first other digit must end within LIMITE, or the file is
+// unreadable: whatever its size, no more than LIMITE and a block of it are
+// read.
+Leitura leInicio(int fd) {
     constexpr long long TETO = static_cast<long long>(INT_MAX) + 1;
     char bloco[BLOCO];
     bool sinal = false;
     bool negativo = false;
     bool digitos = false;
     long long valor = 0;
-    off_t onde = 0;
-    for (bool segue = true; segue;) {
-        const ssize_t n = pread(fd, bloco, sizeof bloco, onde);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {errno, false, 0};
-        segue = n > 0;
-        onde += n;
-        for (ssize_t i = 0; i < n && segue; ++i) {
+    auto resultado = [&] {
+        Leitura lida;
+        lida.comNumero = digitos;
+        if (digitos)
+            lida.valor = negativo ? static_cast<int>(-std::min(valor, TETO))
+                                  : static_cast<int>(std::min<long long>(valor, INT_MAX));
+        return lida;
+    };
+    for (off_t onde = 0;;) {
+        const ssize_t n = leEm(fd, bloco, sizeof bloco, onde);
+        if (n < 0) return {errno};
+        if (n == 0) return resultado();
+        for (ssize_t i = 0; i < n; ++i, ++onde) {
             const char c = bloco[i];
+            if (valor == 0 && onde >= LIMITE) {
+                Leitura lida;
+                lida.ilegivel = true;
+                return lida;
+            }
             if (!sinal && !digitos && branco(c)) continue;
             if (!sinal && !digitos && (c == '+' || c == '-')) {
                 sinal = true;
                 negativo = c == '-';
-            } else if (c >= '0' && c <= '9') {
+            } else if (digito(c)) {
                 digitos = true;
-                valor = std::min(valor * 10 + (c - '0'), TETO);
+                valor = valor * 10 + (c - '0');
+                if (valor >= TETO) return resultado();
             } else {
-                segue = false;
+                return resultado();
             }
         }
     }
-    if (!digitos) return {};
-    if (negativo) return {0, true, static_cast<int>(-valor)};
-    return {0, true, static_cast<int>(std::min<long long>(valor, INT_MAX))};
+}
+
+// Said once a run, as the game then shows 0 on every start.
+void avisaIlegivel(const std::string& alvo) {
+    static std::atomic<bool> avisado{false};
+    if (!avisado.exchange(true))
+        avisa(idioma::formata(
+            traduz("aviso: %s não tem um número nos primeiros 64 KiB; só zerar o recorde o "
+                   "sobrescreve"),
+            alvo));
+}
+
+// The record the open file holds: the note at its end, when a store in
+// place left one, or else the number at its start.
+Leitura leRecorde(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {errno};
+    char fim[MAIOR_NOTA];
+    const off_t n = std::min<off_t>(st.st_size, static_cast<off_t>(sizeof fim));
+    const ssize_t lidos = leEm(fd, fim, static_cast<std::size_t>(n), st.st_size - n);
+    if (lidos < 0) return {errno};
+    const off_t inicio = st.st_size - n;
+    Leitura lida = leInicio(fd);
+    if (lida.erro) return lida;
+    if (const auto nota = notaEm(fim, static_cast<std::size_t>(lidos), inicio)) {
+        lida = {};
+        lida.comNumero = true;
+        lida.valor = nota->first;
+        lida.nota = nota->second;
+    }
+    return lida;
 }
 
 enum class Trava { FEITA, OCUPADA, RECUSADA };
@@ -280,31 +381,51 @@ Criacao cria(const std::string& alvo, const std::string& texto, int& erro) {
     return Criacao::JA_EXISTE;
 }
 
-// Rewrites the record where it stands, for a folder that takes no new file.
-// Each step leaves a file that reads as the old number or the new one: grow
-// it with blanks, write the number in one go, then cut the rest away (a
-// blank after the number stops the reader before the old text). 0, or the
-// error that stopped it.
-int reescreve(int fd, off_t tamanho, const std::string& texto) {
-    const off_t novo = static_cast<off_t>(texto.size());
-    if (novo > tamanho) {
-        if (!escreveTudo(fd, std::string(static_cast<std::size_t>(novo - tamanho), ' '), tamanho)) {
-            const int erro = errno;
-            // Take back what blanks went in; any left are harmless.
-            if (ftruncate(fd, tamanho) != 0) {}
-            return erro;
-        }
-        if (!escreveTudo(fd, texto, 0)) return errno;
-    } else {
-        if (!escreveTudo(fd, novo < tamanho ? texto + ' ' : texto, 0)) return errno;
-        if (ftruncate(fd, novo) != 0) return errno;
+// Puts `texto` at the start of a file `tamanho` long that a note ends, a
+// blank after it, then cuts the file there: done, it holds exactly `texto`.
+// Where the file cannot be cut, the note is undone instead, a blank written
+// over its '>': the number at the start, ended by its blank, then counts
+// alone. `tamanho` becomes the file's new length.
+int escreveInicio(int fd, const std::string& texto, off_t& tamanho) {
+    if (!escreveTudo(fd, texto + ' ', 0) || fsync(fd) != 0) return errno;
+    if (ftruncate(fd, static_cast<off_t>(texto.size())) == 0) {
+        tamanho = static_cast<off_t>(texto.size());
+        return fsync(fd) == 0 ? 0 : errno;
     }
-    return fsync(fd) == 0 ? 0 : errno;
+    const int erro = errno;
+    return escreveTudo(fd, " ", tamanho - 1) && fsync(fd) == 0 ? 0 : erro;
 }
 
-// Puts `texto` in place of the record open in `fd`; 0, or the error that
-// left the old record.
-int substitui(int fd, const struct stat& atual, const std::string& alvo, const std::string& texto) {
+// Rewrites the record where it stands, for a folder that takes no new file.
+// No two numbers can be written over each other so that every part of the
+// write reads as one of them (from 19 to 20, a "2" alone reads 29), so the
+// new number goes first into a note at the end of the file, past where it
+// will stand, with blanks to end the old number; once the note is whole
+// and on disk it counts, and the start of the file is rewritten under it,
+// then the file cut back to the number alone (or, where it cannot be cut,
+// the note undone). A write cut short anywhere leaves the old record (a
+// note that is not whole is no note) or the new one. A note left by an
+// earlier store is carried out first, so that a note always ends the file.
+// 0, or the error that stopped it.
+int reescreve(int fd, const Leitura& lida, off_t tamanho, const std::string& texto) {
+    if (lida.erro) return lida.erro;  // a note there cannot be told apart
+    if (lida.nota >= 0) {
+        const std::string anterior = textoDe(lida.valor);
+        if (const int erro = escreveInicio(fd, anterior, tamanho)) return erro;
+        if (anterior == texto) return 0;
+    }
+    const off_t onde = std::max<off_t>(tamanho, static_cast<off_t>(texto.size()) + 1);
+    const std::string nota =
+        std::string(static_cast<std::size_t>(onde - tamanho), ' ') + notaDe(texto);
+    if (!escreveTudo(fd, nota, tamanho) || fsync(fd) != 0) return errno;
+    tamanho += static_cast<off_t>(nota.size());
+    return escreveInicio(fd, texto, tamanho);
+}
+
+// Puts `texto` in place of the record open in `fd`, as `lida` found it; 0,
+// or the error that left the old record.
+int substitui(int fd, const struct stat& atual, const Leitura& lida, const std::string& alvo,
+              const std::string& texto) {
     std::string nome;
     int erro = 0;
     switch (preparaCopia(alvo, texto, atual.st_mode & 07777, nome, erro)) {
@@ -316,7 +437,7 @@ int substitui(int fd, const struct stat& atual, const std::string& alvo, const s
             erro = errno;
             unlink(nome.c_str());
             return erro;
-        case Copia::SEM_LUGAR: return reescreve(fd, atual.st_size, texto);
+        case Copia::SEM_LUGAR: return reescreve(fd, lida, atual.st_size, texto);
         case Copia::FALHOU: return erro;  // a full disk: the old record stays
     }
     return erro;
@@ -339,7 +460,7 @@ enum class Quando { SE_MAIOR, SE_SEM_NUMERO, SEMPRE };
 // should, or the error that kept the store from it.
 int grava(const char* caminho, int valor, Quando quando) {
     const std::string alvo = destino(caminho);
-    const std::string texto = std::to_string(valor);
+    const std::string texto = textoDe(valor);
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
         // A pipe or a folder is never written.
         if (especieDe(alvo) == Especie::OUTRA) return EINVAL;
@@ -361,19 +482,28 @@ int grava(const char* caminho, int valor, Quando quando) {
         if (!aindaNoLugar(alvo, arquivo.get(), atual)) continue;
         if (!S_ISREG(atual.st_mode)) return EINVAL;
         removeCopiasVelhas(alvo);
+        const Leitura lida = leRecorde(arquivo.get());
         if (quando != Quando::SEMPRE) {
-            const Leitura lida = leNumero(arquivo.get());
             // A record that could not be read is never written over.
             if (lida.erro) return lida.erro;
-            if (quando == Quando::SE_SEM_NUMERO ? lida.comNumero : lida.valor >= valor) return 0;
+            if (lida.ilegivel) return EFBIG;
+            // Nothing to store; a note left by a store cut short is
+            // carried out all the same, so that the file holds a number alone.
+            if (quando == Quando::SE_SEM_NUMERO ? lida.comNumero : lida.valor >= valor)
+                return lida.nota < 0
+                           ? 0
+                           : substitui(arquivo.get(), atual, lida, alvo, textoDe(lida.valor));
         }
-        return substitui(arquivo.get(), atual, alvo, texto);
+        return substitui(arquivo.get(), atual, lida, alvo, texto);
     }
     return EAGAIN;
 }
 
 // Records handed to a GravadorDeRecorde and not stored yet, in the whole
-// process: a program that ends through exit() waits for them first.
+// process: a program that ends through exit(), or by a signal or the loss
+// of its display, waits for them first. Never destroyed: a worker still
+// telling of its last store must not find it gone, whenever the program
+// ends.
 class Pendentes {
 public:
     void soma() {
@@ -381,15 +511,14 @@ public:
         ++quantos;
     }
     void subtrai() {
-        {
-            const std::lock_guard<std::mutex> vez(trava);
-            --quantos;
-        }
+        const std::lock_guard<std::mutex> vez(trava);
+        --quantos;
         zerou.notify_all();
     }
-    void espera() {
+    bool espera(int esperaMs) {
         std::unique_lock<std::mutex> vez(trava);
-        zerou.wait(vez, [this] { return quantos == 0; });
+        return zerou.wait_for(vez, std::chrono::milliseconds(esperaMs),
+                              [this] { return quantos == 0; });
     }
 
 private:
@@ -398,17 +527,14 @@ private:
     int quantos = 0;
 };
 
-void esperaPendentes();
+void esperaNoExit() { esperaOsRecordes(); }
 
 Pendentes& pendentes() {
-    static Pendentes unicos;
-    // Registered once `unicos` is made, so it runs before `unicos` is gone.
-    static const bool registrado = std::atexit(esperaPendentes) == 0;
+    static Pendentes& unicos = *new Pendentes;
+    static const bool registrado = std::atexit(esperaNoExit) == 0;
     (void)registrado;
     return unicos;
 }
-
-void esperaPendentes() { pendentes().espera(); }
 
 }  // namespace
 
@@ -429,7 +555,9 @@ int carregaRecorde(const char* caminho) {
         aindaNoLugar(alvo, arquivo.get(), atual))
         removeCopiasVelhas(alvo);
     // Misread, it reads as 0 for the game; its stores read the file again.
-    return leNumero(arquivo.get()).valor;
+    const Leitura lida = leRecorde(arquivo.get());
+    if (lida.ilegivel) avisaIlegivel(alvo);
+    return lida.valor;
 }
 
 void salvaRecorde(int recorde, const char* caminho) { grava(caminho, recorde, Quando::SE_MAIOR); }
@@ -441,8 +569,8 @@ bool zeraRecorde(const char* caminho) {
     const Descritor arquivo(open(alvo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat atual;
     if (arquivo && fstat(arquivo.get(), &atual) == 0 && S_ISREG(atual.st_mode)) {
-        const Leitura lida = leNumero(arquivo.get());
-        if (lida.erro == 0 && lida.valor == rec) return true;
+        const Leitura lida = leRecorde(arquivo.get());
+        if (lida.erro == 0 && !lida.ilegivel && lida.valor == rec) return true;
     }
     std::string motivo = recordeSemLugar(caminho);
     if (motivo.empty()) motivo = alvo + ": " + std::strerror(erro ? erro : EIO);
@@ -467,6 +595,8 @@ std::string recordeSemLugar(const char* caminho) {
         return idioma::formata(traduz("a pasta %s/ não aceita arquivos novos"), pasta);
     return "";
 }
+
+bool esperaOsRecordes(int esperaMs) { return pendentes().espera(esperaMs); }
 
 GravadorDeRecorde::GravadorDeRecorde(const char* caminho) : caminho(caminho) {}
 

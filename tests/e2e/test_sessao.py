@@ -2,10 +2,12 @@
 when the player logs out, on each of the game's screens. Nothing asks the
 game to quit, and nothing kills it: it must end on its own within a few
 seconds, with status 0 or 1 and at most one line on stderr, leave no
-process behind, and keep its record file whole, a store cut short
-included."""
+process behind, and keep its record file whole, a store cut short by a
+dead disk included; a store on a disk that is only slow is finished
+first. The same store finished when SIGTERM or SIGHUP end the game."""
 
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -81,52 +83,78 @@ class Caminho:
 
 GAME = ["the_menu", "the_difficulty", "the_loading", "the_countdown", "the_playback", "the_wait"]
 
+# How long the slow disk's fsync takes: a dead disk, or one slower than a
+# network home at its worst but alive.
+DEAD, SLOW = 60000, 800
+
 # name, the record file before, the steps, what the record file may hold at
-# the end, and whether the disk is slow.
+# the end, and the slow disk's delay (None: the plain disk).
 CASES = [
-    ("the menu", "5", ["the_menu"], {"5"}, False),
-    ("the rules", "5", ["the_menu", "the_rules"], {"5"}, False),
-    ("the difficulty choice", "5", GAME[:2], {"5"}, False),
-    ("the loading bar", "5", GAME[:3], {"5"}, False),
-    ("the countdown", "5", GAME[:4], {"5"}, False),
-    ("the playback", "5", GAME[:5], {"5"}, False),
-    ("the wait for a press", "5", GAME, {"5"}, False),
-    ("the game-over hold", "5", GAME + ["the_gameover"], {"5"}, False),
-    # The old number or the new one, never anything else.
-    ("a new record's store", "0", GAME + ["a_store"], {"0", "1"}, True),
-    ("the record reset's message box", "5", ["the_menu", "the_box"], {"0"}, False),
+    ("the menu", "5", ["the_menu"], {"5"}, None),
+    ("the rules", "5", ["the_menu", "the_rules"], {"5"}, None),
+    ("the difficulty choice", "5", GAME[:2], {"5"}, None),
+    ("the loading bar", "5", GAME[:3], {"5"}, None),
+    ("the countdown", "5", GAME[:4], {"5"}, None),
+    ("the playback", "5", GAME[:5], {"5"}, None),
+    ("the wait for a press", "5", GAME, {"5"}, None),
+    ("the game-over hold", "5", GAME + ["the_gameover"], {"5"}, None),
+    # The old number or the new one, never anything else; and the end does
+    # not wait for a dead disk for ever.
+    ("a new record's store on a dead disk", "0", GAME + ["a_store"], {"0", "1"}, DEAD),
+    # A record the board has shown is on disk before the end.
+    ("a new record's store on a slow disk", "0", GAME + ["a_store"], {"1"}, SLOW),
+    ("the record reset's message box", "5", ["the_menu", "the_box"], {"0"}, None),
     # The box's toolkit handles a lost display its own way from then on.
-    ("the menu after that box", "5", ["the_menu", "the_box", "the_box_closed"], {"0"}, False),
+    ("the menu after that box", "5", ["the_menu", "the_box", "the_box_closed"], {"0"}, None),
 ]
+
+
+def slow_disk(sign, delay):
+    """The game's environment for a slow disk of `delay` ms (None: none),
+    its sign that a store has begun made in the folder `sign`."""
+    if delay is None:
+        return {}
+    return {"LD_PRELOAD": rig.ARGS.disco_lento,
+            "CROMAVEL_DISCO_LENTO": os.path.join(sign, "store-begun"),
+            "CROMAVEL_DISCO_LENTO_MS": str(delay)}
 
 
 class Sessao(unittest.TestCase):
 
     def test_the_game_ends_with_its_display(self):
-        for name, before, steps, after, slow in CASES:
+        for name, before, steps, after, delay in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as sign:
-                env = {}
-                if slow:
-                    env = {"LD_PRELOAD": rig.ARGS.disco_lento,
-                           "CROMAVEL_DISCO_LENTO": os.path.join(sign, "store-begun")}
-                with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record=before, env=env) as r:
-                    self.end_on(r, name, steps, after)
+                with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record=before,
+                             env=slow_disk(sign, delay)) as r:
+                    self.end_on(r, name, steps, after, r.end_display, (0, 1), 1)
 
-    def end_on(self, r, name, steps, after):
+    def test_a_signal_ends_the_game_once_its_record_is_stored(self):
+        """A shutdown (SIGTERM) or a lost terminal (SIGHUP) just after a
+        new record, while its store waits on a slow disk: the game ends as
+        the signal ends it, silently, and the record is on disk."""
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            name = "%s after a new record" % sig.name
+            with self.subTest(name), tempfile.TemporaryDirectory() as sign:
+                with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="0",
+                             env=slow_disk(sign, SLOW)) as r:
+                    self.end_on(r, name, GAME + ["a_store"], {"1"},
+                                lambda: r.program_proc.send_signal(sig), (-sig,), 0)
+
+    def end_on(self, r, name, steps, after, end, statuses, most_lines):
         caminho = Caminho(r)
         for step in steps:
             getattr(caminho, step)()
         told = time.monotonic()
-        r.end_display()
+        end()
         try:
             status = r.program_proc.wait(FEW_SECONDS)
         except Exception:
-            r.fail("on %s: still running %.0f s after its X server ended" % (name, FEW_SECONDS))
-        rig.say("e2e: on %s the game ended %.3f s after its X server was told to end, "
-                "with status %d" % (name, time.monotonic() - told, status))
+            r.fail("on %s: still running %.0f s after its end began" % (name, FEW_SECONDS))
+        rig.say("e2e: on %s the game ended %.3f s after its end began, with status %d"
+                % (name, time.monotonic() - told, status))
         lines = [l for l in r.stderr().splitlines() if l.strip()]
-        self.assertIn(status, (0, 1), "on %s: exit status; stderr:\n%s" % (name, r.stderr()))
-        self.assertLessEqual(len(lines), 1, "on %s: stderr:\n%s" % (name, r.stderr()))
+        self.assertIn(status, statuses, "on %s: exit status; stderr:\n%s" % (name, r.stderr()))
+        self.assertLessEqual(len(lines), most_lines, "on %s: stderr:\n%s" % (name, r.stderr()))
         self.assertFalse(r.group_alive(), "on %s: a process of the game outlived it" % name)
         self.assertIn(r.record(), after, "on %s: the record file" % name)
 

@@ -21,10 +21,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,58 @@ std::atomic<int> erroLeitura{0};
 std::atomic<bool> portaoFechado{false};
 std::atomic<bool> fsyncNoPortao{false};
 std::atomic<int> atrasoFsyncMs{0};
+// Bytes the reads gave back, counted while `contaLidos`.
+std::atomic<bool> contaLidos{false};
+std::atomic<long long> lidos{0};
 }  // namespace rede
+
+// A disk that breaks in the middle of a store, set by a test in a child
+// process: while `armada`, every pwrite, ftruncate and fsync is counted from
+// 1, and the one numbered `em` fails with `erro`, or, when `curto` is less
+// than what it writes, lands `curto` bytes and the call after it fails.
+// With `persiste` every call after the failing one fails too; with
+// `ftruncateFalha` every ftruncate does. fsync touches no disk meanwhile:
+// what the file reads is the same.
+namespace falha {
+struct Plano {
+    int em = 0;
+    std::size_t curto = 0;
+    int erro = EIO;
+    bool persiste = false;
+    bool ftruncateFalha = false;
+};
+std::atomic<bool> armada{false};
+Plano plano;
+int chamadas = 0;
+bool cortada = false;
+bool caiu = false;
+std::vector<std::size_t> escritas;  // what each call wrote: 0 for all but pwrite
+
+void arma(const Plano& p) {
+    plano = p;
+    chamadas = 0;
+    cortada = caiu = false;
+    escritas.clear();
+    armada = true;
+}
+
+// Whether the call under way fails; `n` becomes what a write lands.
+bool cai(std::size_t& n) {
+    ++chamadas;
+    escritas.push_back(n);
+    if (caiu && plano.persiste) return true;
+    if (chamadas == plano.em && plano.curto > 0 && plano.curto < n) {
+        n = plano.curto;
+        cortada = true;
+        return false;
+    }
+    if (chamadas == plano.em || (cortada && !caiu)) {
+        caiu = true;
+        return true;
+    }
+    return false;
+}
+}  // namespace falha
 
 extern "C" {
 int __real_flock(int fd, int operacao);
@@ -54,6 +107,8 @@ int __real_link(const char* de, const char* para);
 ssize_t __real_pread(int fd, void* dados, size_t n, off_t onde);
 ssize_t __real___pread_chk(int fd, void* dados, size_t n, off_t onde, size_t tamanho);
 int __real_fsync(int fd);
+ssize_t __real_pwrite(int fd, const void* dados, size_t n, off_t onde);
+int __real_ftruncate(int fd, off_t tamanho);
 
 int __wrap_flock(int fd, int operacao) {
     if (const int erro = rede::erroFlock) {
@@ -76,22 +131,49 @@ ssize_t __wrap_pread(int fd, void* dados, size_t n, off_t onde) {
         errno = erro;
         return -1;
     }
-    return __real_pread(fd, dados, n, onde);
+    const ssize_t lido = __real_pread(fd, dados, n, onde);
+    if (rede::contaLidos && lido > 0) rede::lidos += lido;
+    return lido;
 }
 ssize_t __wrap___pread_chk(int fd, void* dados, size_t n, off_t onde, size_t tamanho) {
     if (const int erro = rede::erroLeitura) {
         errno = erro;
         return -1;
     }
-    return __real___pread_chk(fd, dados, n, onde, tamanho);
+    const ssize_t lido = __real___pread_chk(fd, dados, n, onde, tamanho);
+    if (rede::contaLidos && lido > 0) rede::lidos += lido;
+    return lido;
 }
 int __wrap_fsync(int fd) {
+    if (falha::armada) {
+        std::size_t nada = 0;
+        if (!falha::cai(nada)) return 0;
+        errno = falha::plano.erro;
+        return -1;
+    }
     while (rede::portaoFechado) {
         rede::fsyncNoPortao = true;
         usleep(1000);
     }
     if (const int ms = rede::atrasoFsyncMs) usleep(static_cast<useconds_t>(ms) * 1000);
     return __real_fsync(fd);
+}
+ssize_t __wrap_pwrite(int fd, const void* dados, size_t n, off_t onde) {
+    if (!falha::armada) return __real_pwrite(fd, dados, n, onde);
+    if (falha::cai(n)) {
+        errno = falha::plano.erro;
+        return -1;
+    }
+    return __real_pwrite(fd, dados, n, onde);
+}
+int __wrap_ftruncate(int fd, off_t tamanho) {
+    if (!falha::armada) return __real_ftruncate(fd, tamanho);
+    std::size_t nada = 0;
+    if (falha::cai(nada) || falha::plano.ftruncateFalha) {
+        errno = falha::plano.erro;
+        return -1;
+    }
+    return __real_ftruncate(fd, tamanho);
 }
 }
 
@@ -293,8 +375,10 @@ TEST_F(ArquivoRecorde, CarregaLeComoLeituraFormatadaECriaOArquivoQueFalta) {
         {"511 blanks, then a sign", std::string(511, ' ') + "-8", -8, std::string(511, ' ') + "-8"},
         {"4093 blanks, then digits", std::string(4093, '\n') + "123456", 123456,
          std::string(4093, '\n') + "123456"},
-        {"a mebibyte of blanks", std::string(1 << 20, '\t') + "9 ", 9,
-         std::string(1 << 20, '\t') + "9 "},
+        // (Blanks past the first 64 KiB make a file unreadable: see
+        // UmArquivoEnormeSoTemOComecoLido.)
+        {"64 KiB of blanks but two", std::string((64 << 10) - 2, '\t') + "9 ", 9,
+         std::string((64 << 10) - 2, '\t') + "9 "},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -686,6 +770,70 @@ TEST_F(ArquivoRecorde, UmRecordeIlegivelNaoEhSobrescrito) {
     }
 }
 
+// However large the file, a load reads its start alone: the number must
+// begin within the first 64 KiB (blanks, a sign and leading zeros before
+// it), and its digits are read only as far as they can change the record.
+// A file whose number does not begin there is unreadable: it reads 0, no
+// store writes over it, and one line says so, once a run.
+TEST_F(ArquivoRecorde, UmArquivoEnormeSoTemOComecoLido) {
+    constexpr std::size_t LIMITE = 64 * 1024;
+    constexpr std::size_t MEBI = 1 << 20;
+    const struct {
+        const char* nome;
+        std::string antes;
+        int lido;
+        bool ilegivel;  // then left as it is; else a store of 1000 weighs it
+    } casos[] = {
+        {"a mebibyte of nines", std::string(MEBI, '9'), INT_MAX, false},
+        {"a one, then a mebibyte of zeros", "1" + std::string(MEBI, '0'), INT_MAX, false},
+        {"a minus, then a mebibyte of digits", "-" + std::string(MEBI, '7'), INT_MIN, false},
+        {"blanks to just short of 64 KiB, then a number", std::string(LIMITE - 1, '\n') + "77", 77,
+         false},
+        {"blanks, a sign and zeros to just short of 64 KiB",
+         std::string(LIMITE - 4, ' ') + "+00" + "8", 8, false},
+        {"64 KiB of blanks, nothing after", std::string(LIMITE, ' '), 0, false},
+        {"64 KiB of blanks, then a number", std::string(LIMITE, ' ') + "5", 0, true},
+        {"a mebibyte of blanks, then a number", std::string(MEBI, '\t') + "9 ", 0, true},
+        {"a mebibyte of blanks alone", std::string(MEBI, ' '), 0, true},
+        {"a mebibyte of zeros, then a number", std::string(MEBI, '0') + "5", 0, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        escreve(caso.antes);
+        const std::string resposta = emFilho(
+            [&] {
+                return comErro([&] {
+                    rede::contaLidos = true;
+                    const int lido = carregaRecorde(caminho.c_str());
+                    rede::contaLidos = false;
+                    const long long lidos = rede::lidos;
+                    salvaRecorde(1000, caminho.c_str());
+                    const int deNovo = carregaRecorde(caminho.c_str());
+                    return std::to_string(lido) + " " + std::to_string(deNovo) +
+                           (lidos < static_cast<long long>(2 * LIMITE)
+                                ? ""
+                                : ", " + std::to_string(lidos) + " bytes read");
+                });
+            },
+            false);
+        const bool fica = caso.ilegivel || caso.lido >= 1000;
+        const std::string aviso = caso.ilegivel ? "cromavel: aviso: " + caminho +
+                                                      " não tem um número nos primeiros 64 KiB; "
+                                                      "só zerar o recorde o sobrescreve\n"
+                                                : "";
+        const int depois = caso.ilegivel ? 0 : std::max(caso.lido, 1000);
+        EXPECT_EQ(resposta,
+                  std::to_string(caso.lido) + " " + std::to_string(depois) + "\n--\n" + aviso);
+        // Not printed whole: a mebibyte.
+        EXPECT_TRUE(conteudo() == (fica ? caso.antes : "1000"))
+            << "the file holds " << conteudo().value_or("").size() << " bytes";
+    }
+    // Only a reset writes over it.
+    escreve(std::string(MEBI, ' ') + "5");
+    EXPECT_TRUE(zeraRecorde(caminho.c_str()));
+    EXPECT_EQ(conteudo(), "0");
+}
+
 TEST_F(ArquivoRecorde, UmRecordeNovoTemOModoQueAMascaraDoJogadorDa) {
     const struct {
         mode_t mascara;
@@ -715,13 +863,142 @@ TEST_F(ArquivoRecorde, UmRecordeNovoTemOModoQueAMascaraDoJogadorDa) {
 }
 
 // A whole number, as a store leaves it: digits, and in place perhaps the
-// blanks that stood for the old text's end.
+// blanks that stood for the old text's end, then perhaps the note of the
+// number being written at the start, which is then the record.
 std::optional<int> numeroInteiro(const std::optional<std::string>& texto) {
-    if (!texto || texto->empty()) return std::nullopt;
-    std::size_t i = 0;
-    while (i < texto->size() && std::isdigit(static_cast<unsigned char>((*texto)[i]))) ++i;
-    if (i == 0 || texto->find_first_not_of(' ', i) != std::string::npos) return std::nullopt;
-    return std::stoi(texto->substr(0, i));
+    static const std::regex inteiro("([0-9]+) *(<recorde ([0-9]+)>)?");
+    std::smatch partes;
+    if (!texto || !std::regex_match(*texto, partes, inteiro)) return std::nullopt;
+    return std::stoi(partes[partes[3].matched ? 3 : 1]);
+}
+
+// One store in place and the faults tried on it: the old text, the file's
+// length when it is made longer (sparse), and the new record or a reset.
+struct GravacaoNoLugar {
+    static constexpr int ZERA = INT_MIN;
+    std::string antes;
+    int novo;
+    std::size_t tamanho = 0;
+
+    std::string nome() const {
+        return testing::PrintToString(antes.substr(0, 20)) + " <- " +
+               (novo == ZERA ? "reset" : std::to_string(novo));
+    }
+    std::string texto() const { return novo == ZERA ? "0" : std::to_string(novo); }
+    void prepara(const std::string& caminho) const {
+        escreveArquivo(caminho, antes);
+        if (tamanho) fs::resize_file(caminho, tamanho);
+    }
+    // The store, on the disk `plano` breaks.
+    void guarda(const std::string& caminho, const falha::Plano& plano) const {
+        falha::arma(plano);
+        if (novo == ZERA) {
+            zeraRecorde(caminho.c_str());
+        } else {
+            salvaRecorde(novo, caminho.c_str());
+        }
+        falha::armada = false;
+    }
+    // Every fault at every call the store makes, with no fault; the first
+    // fails only ftruncate.
+    std::vector<falha::Plano> planos(const std::string& caminho) const {
+        prepara(caminho);
+        guarda(caminho, {});
+        const std::vector<std::size_t> escritas = falha::escritas;
+        std::vector<falha::Plano> todos = {{0, 0, EIO, false, true}};
+        for (int em = 1; em <= static_cast<int>(escritas.size()); ++em)
+            for (std::size_t curto = 0; curto == 0 || curto < escritas[em - 1]; ++curto)
+                for (int erro : {EIO, ENOSPC})
+                    for (bool persiste : {false, true})
+                        for (bool ftruncateFalha : {false, true})
+                            todos.push_back({em, curto, erro, persiste, ftruncateFalha});
+        return todos;
+    }
+    // "" when the store under `plano` leaves the old record or the new one;
+    // when the same store on a sound disk then leaves the new one to any
+    // reader of a number (a note carried out, not left); and when a reset
+    // after it leaves the file holding "0" alone.
+    std::string tenta(const std::string& caminho, const falha::Plano& plano, int velho) const {
+        auto leNumero = [](const std::string& t) { return std::to_string(std::atoi(t.c_str())); };
+        prepara(caminho);
+        guarda(caminho, plano);
+        const std::string deixou = leArquivo(caminho).value_or("(none)");
+        const int lido = carregaRecorde(caminho.c_str());
+        guarda(caminho, {});
+        const std::string depois = leArquivo(caminho).value_or("(none)");
+        const int lidoDepois = carregaRecorde(caminho.c_str());
+        GravacaoNoLugar{"", ZERA}.guarda(caminho, {});
+        const std::string zerado = leArquivo(caminho).value_or("(none)");
+        // With only ftruncate failing, the store is made all the same, and
+        // the file's start reads as the new number to any reader.
+        const bool soFtruncate = plano.em == 0;
+        const bool novo =
+            std::to_string(lido) == texto() && (!soFtruncate || leNumero(deixou) == texto());
+        if ((novo || (lido == velho && !soFtruncate)) && std::to_string(lidoDepois) == texto() &&
+            leNumero(depois) == texto() && zerado == "0")
+            return "";
+        return nome() + ": call " + std::to_string(plano.em) + ", " + std::to_string(plano.curto) +
+               " bytes, " + std::strerror(plano.erro) + (plano.persiste ? ", lasting" : "") +
+               (plano.ftruncateFalha ? ", ftruncate failing" : "") + ": left " +
+               testing::PrintToString(deixou) + ", read " + std::to_string(lido) + ", then " +
+               testing::PrintToString(depois) + ", reset " + testing::PrintToString(zerado) + "\n";
+    }
+};
+
+// A store in place (the folder takes no new file, the record is writable)
+// on a disk that fails in the middle of it: each call of the store that
+// writes, cuts or syncs fails in turn, a write perhaps cut short at every
+// length first, once or from then on, with ftruncate failing throughout or
+// not. Whatever the fault, the record then reads as the old number or the
+// new one, and the stores after it leave the file as any reader reads it.
+TEST_F(ComoJogador, UmaGravacaoNoLugarQueFalhaDeixaOVelhoOuONovo) {
+    constexpr int ZERA = GravacaoNoLugar::ZERA;
+    const GravacaoNoLugar casos[] = {
+        {"5", 123},
+        {"9", 10},
+        {"19", 20},
+        {"  42", 1000},
+        {"99", 100},
+        {"17\n", 18},
+        {"-123456", 7},
+        {"abc", 1},
+        {"", 1},
+        {"   ", 5},
+        {"2147483646", INT_MAX},
+        {"42", ZERA},
+        // An unreadable file, which only a reset writes over.
+        {std::string(64 << 10, ' ') + "5", ZERA},
+        // A file far longer than its number.
+        {"123 ", 124, 1 << 20},
+        // What a store cut short left: its whole note, or a part of it.
+        {"19 <recorde 20>", 21},
+        {"10 <recorde 10>", 11},
+        {"19<recorde 2", 20},
+        // What a store on a file that could not be cut left.
+        {"20 <recorde 20 ", 21},
+    };
+    escreve("");
+    doaAoJogador(pasta);
+    somenteLeitura(pasta);
+    // What the resets say on stderr is another test's business.
+    const std::string resposta = comoJogador([&] {
+        return comErro([&] {
+            std::string erros;
+            int faltas = 0;
+            for (const GravacaoNoLugar& caso : casos) {
+                caso.prepara(caminho);
+                const int velho = carregaRecorde(caminho.c_str());
+                for (const falha::Plano& plano : caso.planos(caminho)) {
+                    erros += caso.tenta(caminho, plano, velho);
+                    ++faltas;
+                }
+            }
+            std::printf("%d faults, each in one store in place\n", faltas);
+            std::fflush(stdout);
+            return erros;
+        });
+    });
+    EXPECT_EQ(resposta.substr(0, resposta.find("\n--\n")), "");
 }
 
 // A player's game stores point after point and is killed at a random moment,
@@ -748,8 +1025,8 @@ void mataNoMeioDeGravacoes(const fs::path& pasta, const std::string& caminho, in
         ASSERT_TRUE(agora) << "kill " << i << " left " << testing::PrintToString(texto);
         ASSERT_GE(*agora, ultimo) << "kill " << i;
         ultimo = *agora;
-        // A store cut short leaves its copy, or in place the blanks of its first step.
-        cortadas += !sobras(pasta, "recordes.txt").empty() || texto->back() == ' ';
+        // A store cut short leaves its copy, or in place its note.
+        cortadas += !sobras(pasta, "recordes.txt").empty() || texto->back() == '>';
         ASSERT_EQ(comoJogador([&] { return std::to_string(carregaRecorde(caminho.c_str())); }),
                   std::to_string(ultimo));
         ASSERT_EQ(sobras(pasta, "recordes.txt"), std::vector<std::string>{}) << "kill " << i;
@@ -939,6 +1216,30 @@ TEST_F(ArquivoRecorde, SaindoComExitNoMeioDeUmaGravacaoORecordeFica) {
         false);
     EXPECT_EQ(resposta, "");
     EXPECT_EQ(conteudo(), "9");
+}
+
+TEST_F(ArquivoRecorde, UmDiscoMortoNaoPrendeOFimDoPrograma) {
+    // A store that never ends, as on a dead network home: the program's end
+    // waits for it no longer than ESPERA_NO_FIM_MS, through exit() or when
+    // it asks. Were the wait unbounded, the child would be killed.
+    escreve("0");
+    const std::string resposta = emFilho(
+        [&] {
+            rede::portaoFechado = true;
+            GravadorDeRecorde gravador(caminho.c_str());
+            std::string r = esperaOsRecordes(0) ? "none pending" : "";
+            gravador.guarda(9);
+            for (int i = 0; i < 5000 && !rede::fsyncNoPortao; ++i) usleep(1000);
+            r += esperaOsRecordes(50) ? ", stored" : ", pending";
+            // exit() returns nothing through the pipe.
+            escreveArquivo(raiz / "visto.txt", r);
+            std::exit(0);
+            return std::string("not reached");
+        },
+        false);
+    EXPECT_EQ(resposta, "");
+    EXPECT_EQ(leArquivo(raiz / "visto.txt"), "none pending, pending");
+    EXPECT_EQ(conteudo(), "0");
 }
 
 TEST_F(ArquivoRecorde, UmaCopiaQueCarregouAntesNaoBaixaORecordeDaOutra) {
