@@ -9,8 +9,8 @@
 
 The pictures, the catalogs and the font go as they are (the font's licence
 beside it); each sound goes as an MP3 (lame), with what the page needs to
-play exactly the file's own samples: their count and rate, and the delay
-the encoder put ahead of them.
+play exactly the file's own sound: its length, and where it starts in a
+decoding that keeps the encoder's delay (both in seconds).
 """
 import json
 import os
@@ -61,10 +61,23 @@ def atraso_do_codificador(dados):
     return 576  # lame's own, when it wrote no tag
 
 
+# The sounds hold next to nothing above 5 kHz (the music: 3 % of its level
+# above 8 kHz), so they travel cut at 8 kHz at 32 kbit/s: the music's
+# 1.4 MB of WAV take 64 KB (91 KB at lame's -V 4), which the menu waits for
+# on a phone. At their own rate: Firefox trims a 22.05 kHz MP3's delay
+# short of the sound by 30 ms, which a loop would hear.
+TAXA_MP3 = 44100
+# The decoder's own delay, in samples, that MP3 decoders add to the
+# encoder's.
+ATRASO_DECODIFICADOR = 529
+
+
 def codifica(origem, destino):
-    subprocess.run(['lame', '--quiet', '--noreplaygain', '-V', '4', origem, destino], check=True)
+    """Encodes; the seconds of delay ahead of the sound in a plain decoding."""
+    subprocess.run(['lame', '--quiet', '--noreplaygain', '--resample', str(TAXA_MP3 / 1000),
+                    '--lowpass', '8', '-b', '32', origem, destino], check=True)
     with open(destino, 'rb') as f:
-        return atraso_do_codificador(f.read())
+        return (atraso_do_codificador(f.read()) + ATRASO_DECODIFICADOR) / TAXA_MP3
 
 
 def lista(dados, web):
@@ -78,7 +91,7 @@ def lista(dados, web):
         destino = os.path.join(web, 'mp3', mp3(nome))
         os.makedirs(os.path.dirname(destino), exist_ok=True)
         atraso = codifica(os.path.join(dados, nome), destino)
-        sons[nome] = {'arquivo': mp3(nome), 'quadros': quadros, 'taxa': taxa, 'atraso': atraso}
+        sons[nome] = {'arquivo': mp3(nome), 'duracao': quadros / taxa, 'atraso': atraso}
     idiomas = sorted(n.split('/')[1] for n in nomes if n.endswith('/LC_MESSAGES/cromavel.mo'))
     if ORIGINAL not in idiomas:
         idiomas.append(ORIGINAL)

@@ -58,11 +58,12 @@ Camada.audio = {
       const buffer = await new Promise((feito, falhou) =>
         contexto.decodeAudioData(bytes, feito, falhou));
       const som = Camada.dados.lista.sons[caminho];
-      const duracao = som.quadros / som.taxa;
-      // Left as decoded when the decoder trimmed it; otherwise the delay
-      // the encoder wrote in its header, plus the decoder's own.
-      const sobra = buffer.duration - duracao;
-      const atraso = sobra > 0.01 ? Math.min(sobra, (som.atraso + 529) / som.taxa) : 0;
+      // Left as decoded when the decoder trimmed it; otherwise the encoder's
+      // and the decoder's delay come first (Chromium and Firefox keep them
+      // for our files: 1105 samples, found against the WAVs).
+      const sobra = buffer.duration - som.duracao;
+      const atraso = sobra > 0.01 ? Math.min(sobra, som.atraso) : 0;
+      const duracao = som.duracao;
       return { buffer, inicio: atraso, duracao: Math.min(duracao, buffer.duration - atraso) };
     });
   },
