@@ -89,8 +89,9 @@ Camada.dados = {
   },
   // The rest, a few at a time, while the player looks at the menu.
   buscaORestante() {
-    const fila = this.lista.arquivos.filter((c) => !c.includes('/' + 'locale') &&
-      !c.startsWith('locale/') && !/^images\/[a-z]{2}\//.test(c));
+    // The game's own names: busca takes each picture in the player's language.
+    const fila = this.lista.arquivos.filter((c) =>
+      !c.startsWith('locale/') && !/^images\/[a-z]+\//.test(c));
     const vai = () => {
       const caminho = fila.shift();
       if (caminho) this.busca(caminho).then(vai, vai);

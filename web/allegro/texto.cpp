@@ -14,6 +14,7 @@ namespace {
 
 EM_ASYNC_JS(int, carregaFonte, (const char* caminho),
             { return await Camada.texto.carrega(UTF8ToString(caminho)); });
+EM_JS(void, destroiFonte, (int id), { Camada.texto.destroi(id); });
 EM_JS(void, escreve,
       (int alvo, int fonte, int tamanho, float r, float g, float b, float a, float x, float y,
        int alinhamento, const char* texto),
@@ -37,8 +38,12 @@ ALLEGRO_FONT* al_load_font(const char* filename, int size, int flags) {
     return al_load_ttf_font(filename, size, flags);
 }
 
-// The FontFace stays with the page: the browser shares it by its bytes.
-void al_destroy_font(ALLEGRO_FONT* font) { delete font; }
+// The FontFace stays with the page, as its decoded pictures do.
+void al_destroy_font(ALLEGRO_FONT* font) {
+    if (!font) return;
+    destroiFonte(font->id);
+    delete font;
+}
 
 void al_draw_text(const ALLEGRO_FONT* font, ALLEGRO_COLOR color, float x, float y, int flags,
                   const char* text) {

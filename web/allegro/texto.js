@@ -19,6 +19,7 @@ Camada.texto = {
     this.fontes.set(id, familia);
     return id;
   },
+  destroi(id) { this.fontes.delete(id); },
   escreve(alvo, fonte, tamanho, cor, x, y, alinhamento, texto) {
     const a = Camada.desenho.figuras.get(alvo), familia = this.fontes.get(fonte);
     if (!a || !a.contexto || !familia) return;
