@@ -43,13 +43,13 @@ Camada.disco = {
     if (!caminho || (caminho !== this.pasta && !caminho.startsWith(this.pasta + '/'))) {
       return Promise.resolve();
     }
-    // The folder or the record itself: the store is complete (a hidden copy
-    // is only on its way).
+    // The folder or the record itself: the store is complete. A hidden
+    // copy is only on its way: the folder's sync after its rename takes it.
     const nome = caminho.slice(caminho.lastIndexOf('/') + 1);
-    const final = FS.isDir(fluxo.node.mode) || !nome.startsWith('.');
+    if (!FS.isDir(fluxo.node.mode) && nome.startsWith('.')) return Promise.resolve();
     return new Promise((feito) => FS.syncfs(false, (erro) => {
       if (erro) this.recusa();
-      else if (final) Camada.diz('recorde guardado');
+      else Camada.diz('recorde guardado');
       feito();
     }));
   },
