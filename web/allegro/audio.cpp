@@ -36,7 +36,7 @@ void al_uninstall_audio(void) {
 
 bool al_is_audio_installed(void) { return instalado; }
 
-bool al_reserve_samples(int reserve_samples) { return instalado && reserva(reserve_samples); }
+bool al_reserve_samples(int reserveSamples) { return instalado && reserva(reserveSamples); }
 
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
     if (!instalado || !filename) return nullptr;
@@ -54,16 +54,16 @@ void al_destroy_sample(ALLEGRO_SAMPLE* spl) {
 
 // Pan and speed as the game plays them: centred, at the file's own pace.
 bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float /*pan*/, float /*speed*/,
-                    ALLEGRO_PLAYMODE loop, ALLEGRO_SAMPLE_ID* ret_id) {
+                    ALLEGRO_PLAYMODE loop, ALLEGRO_SAMPLE_ID* retId) {
     if (!instalado || !spl) return false;
     const int toque = toca(spl->id, gain, loop != ALLEGRO_PLAYMODE_ONCE);
     if (toque == 0) return false;
-    if (ret_id) *ret_id = {0, toque};
+    if (retId) *retId = {0, toque};
     return true;
 }
 
-void al_stop_sample(ALLEGRO_SAMPLE_ID* spl_id) {
-    if (instalado && spl_id) para(spl_id->_id);
+void al_stop_sample(ALLEGRO_SAMPLE_ID* splId) {
+    if (instalado && splId) para(splId->_id);
 }
 
 }  // extern "C"

@@ -68,7 +68,7 @@ bool le(const std::string& arquivo, std::map<std::string, std::string>& textos) 
 
 std::vector<std::string> candidatos() {
     std::vector<std::string> nomes;
-    const auto acrescenta = [&nomes](std::string nome) {
+    const auto acrescenta = [&nomes](const std::string& nome) {
         if (nome.empty() || nome == "C" || nome == "POSIX") return;
         nomes.push_back(nome);
         const std::size_t corte = nome.find_first_of(".@");

@@ -4,6 +4,8 @@
 
 #include <allegro5/allegro_image.h>
 
+#include <cmath>
+
 #include "interno.h"
 
 namespace {
@@ -32,7 +34,7 @@ EM_JS(int, pixel, (int id, int x, int y), { return Camada.desenho.pixel(id, x, y
 unsigned char canal(float v) {
     if (v <= 0) return 0;
     if (v >= 1) return 255;
-    return static_cast<unsigned char>(v * 255.0f + 0.5f);
+    return static_cast<unsigned char>(std::lround(v * 255.0f));
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ void al_clear_to_color(ALLEGRO_COLOR color) {
 }
 
 ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+            static_cast<float>(b) / 255.0f, 1.0f};
 }
 void al_unmap_rgb(ALLEGRO_COLOR color, unsigned char* r, unsigned char* g, unsigned char* b) {
     *r = canal(color.r);
@@ -105,7 +108,9 @@ void al_unlock_bitmap(ALLEGRO_BITMAP* bitmap) {
 ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     if (!bitmap || !bitmap->travada) return {0, 0, 0, 0};
     const unsigned cor = static_cast<unsigned>(pixel(bitmap->id, x, y));
-    const auto parte = [cor](int desvio) { return ((cor >> desvio) & 0xFF) / 255.0f; };
+    const auto parte = [cor](int desvio) {
+        return static_cast<float>((cor >> desvio) & 0xFFu) / 255.0f;
+    };
     return {parte(24), parte(16), parte(8), parte(0)};
 }
 

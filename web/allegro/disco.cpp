@@ -6,6 +6,8 @@
 
 extern "C" {
 
+// The linker's names for the C library's fsync and ours in its place.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 int __real_fsync(int fd);
 
 EM_ASYNC_JS(void, guardaNoNavegador, (int fd), { await Camada.disco.guarda(fd); });
@@ -17,5 +19,6 @@ int __wrap_fsync(int fd) {
     guardaNoNavegador(fd);
     return r;
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 
 }  // extern "C"

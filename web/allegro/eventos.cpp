@@ -47,13 +47,13 @@ void al_register_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* 
 
 bool al_is_event_queue_empty(ALLEGRO_EVENT_QUEUE* queue) { return !queue || vazia(queue->id); }
 
-void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* ret_event) {
+void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* retEvent) {
     if (!queue) return;
     esperaEvento(queue->id);
-    if (!ret_event) return;
+    if (!retEvent) return;
     const int xy = tira(queue->id);
-    *ret_event = {};
-    ALLEGRO_MOUSE_EVENT& m = ret_event->mouse;
+    *retEvent = {};
+    ALLEGRO_MOUSE_EVENT& m = retEvent->mouse;
     m.type = ALLEGRO_EVENT_MOUSE_BUTTON_UP;
     m.timestamp = al_get_time();
     m.display = web::tela();

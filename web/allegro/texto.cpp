@@ -62,7 +62,7 @@ void al_draw_textf(const ALLEGRO_FONT* font, ALLEGRO_COLOR color, float x, float
     const int n = std::vsnprintf(nullptr, 0, format, copia);
     va_end(copia);
     std::vector<char> texto(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-    if (n > 0) std::vsnprintf(texto.data(), texto.size(), format, argumentos);
+    if (n > 0) (void)std::vsnprintf(texto.data(), texto.size(), format, argumentos);
     va_end(argumentos);
     al_draw_text(font, color, x, y, flags, texto.data());
 }
