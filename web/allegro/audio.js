@@ -136,10 +136,13 @@ Camada.audio = {
       if (!this.atual && this.contexto && this.contexto.state === 'running') this.contexto.suspend();
     }, 2000);
   },
-  // The first gesture: the browser now lets the context run.
+  // The first gesture: the browser now lets the context run, and the line
+  // that asked for it has done its work (a device that never starts plays
+  // silent).
   gesto() {
     if (!this.ativado) {
       this.ativado = true;
+      Pagina.mudo();
       if (this.atual) this.acorda();
     }
   },

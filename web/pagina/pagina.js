@@ -23,14 +23,12 @@ var Pagina = {
     this.textosProntos = true;
     if (this.recusado) document.getElementById('aviso-armazenamento').hidden = false;
   },
+  // Sound runs, or never will, or the first gesture came: the line goes.
   somLigado() {
     this.somAtivo = true;
     document.getElementById('aviso-som').hidden = true;
   },
-  mudo() {
-    this.somAtivo = true;
-    document.getElementById('aviso-som').hidden = true;
-  },
+  mudo() { this.somLigado(); },
   // Said once, whatever refused it.
   semArmazenamento() {
     if (this.recusado) return;
