@@ -23,6 +23,7 @@ Camada.tela = {
     this.fundo = Camada.desenho.cria(largura, altura);
     this.dimensiona();
     window.addEventListener('resize', () => this.ajusta());
+    this.vigiaDensidade();
     Camada.eventos.liga(canvas);
     return this.fundo;
   },
@@ -41,6 +42,15 @@ Camada.tela = {
   dimensiona() {
     this.canvas.width = Math.round(this.largura * this.escala);
     this.canvas.height = Math.round(this.altura * this.escala);
+  },
+  // A window moved to a screen of another density gets no resize.
+  vigiaDensidade() {
+    if (!window.matchMedia) return;
+    const consulta = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    consulta.addEventListener('change', () => {
+      this.ajusta();
+      this.vigiaDensidade();
+    }, { once: true });
   },
   // A new size or pixel ratio: every surface again at the new scale, what
   // it held scaled over, and the back buffer shown.
