@@ -52,6 +52,15 @@ class ComSite(unittest.TestCase):
         self.servidor = servidor.Servidor(self.site, 0, self.base).inicia()
         self.addCleanup(self.servidor.para)
 
+    def confere_caminhos(self, casos):
+        """Each (path, status, redirect target or None)."""
+        for caminho, esperado, destino in casos:
+            with self.subTest(caminho=caminho):
+                status, h, corpo = self.pede(caminho)
+                self.assertEqual(status, esperado)
+                self.assertEqual(h["Location"], destino)
+                self.assertNotIn(b"outside the site", corpo)
+
     def pede(self, caminho, **cabecalhos):
         """(status, headers, body as it travelled)."""
         host, porta = self.servidor.http.server_address[:2]
@@ -107,7 +116,7 @@ class Servidor(ComSite):
         self.assertNotEqual(depois["ETag"], antes["ETag"])
 
     def test_caminhos(self):
-        casos = [
+        self.confere_caminhos([
             ("/", 200, None),
             ("/index.html", 200, None),
             ("/images", 301, "/images/"),
@@ -115,31 +124,20 @@ class Servidor(ComSite):
             ("/../segredo.txt", 404, None),
             ("/images/%2e%2e/%2e%2e/segredo.txt", 404, None),
             ("//" + os.path.join(self.pasta, "segredo.txt").lstrip("/"), 404, None),
-        ]
-        for caminho, esperado, destino in casos:
-            with self.subTest(caminho=caminho):
-                status, h, corpo = self.pede(caminho)
-                self.assertEqual(status, esperado)
-                self.assertEqual(h["Location"], destino)
-                self.assertNotIn(b"outside the site", corpo)
+        ])
 
 
 class SobUmCaminho(ComSite):
     base = "/jogos/cromavel/"
 
     def test_o_site_sob_o_caminho_e_nada_fora_dele(self):
-        casos = [
+        self.confere_caminhos([
             ("/jogos/cromavel/", 200, None),
             ("/jogos/cromavel/cromavel.wasm", 200, None),
             ("/jogos/cromavel", 301, "/jogos/cromavel/"),
             ("/", 404, None),
             ("/cromavel.wasm", 404, None),
-        ]
-        for caminho, esperado, destino in casos:
-            with self.subTest(caminho=caminho):
-                status, h, _ = self.pede(caminho)
-                self.assertEqual(status, esperado)
-                self.assertEqual(h["Location"], destino)
+        ])
         self.assertTrue(self.servidor.endereco.endswith(":%d/jogos/cromavel/"
                                                         % self.servidor.http.server_address[1]))
 
