@@ -101,8 +101,9 @@ class Arquivos:
 
 class Pedido(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
-    server_version = "cromavel-servidor"
-    sys_version = ""
+
+    def version_string(self):
+        return "cromavel-servidor"
 
     def log_message(self, formato, *args):
         if self.server.registra:
