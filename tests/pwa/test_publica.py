@@ -135,6 +135,16 @@ class Publicacao(unittest.TestCase):
         with self.subTest("a file renamed"):
             os.rename(os.path.join(self.site, "sounds", "azul.ogg"),
                       os.path.join(self.site, "sounds", "verde.ogg"))
+            nova, _ = self.publicado()
+            self.assertNotIn(nova, vistas)
+            vistas.add(nova)
+        with self.subTest("the worker's own code"):
+            modelos = os.path.join(self.pasta, "pwa")
+            shutil.copytree(publica.AQUI, modelos)
+            with open(os.path.join(modelos, "sw.js"), "a", encoding="utf-8") as f:
+                f.write("// a fix\n")
+            aqui, publica.AQUI = publica.AQUI, modelos
+            self.addCleanup(setattr, publica, "AQUI", aqui)
             self.assertNotIn(self.publicado()[0], vistas)
 
     def test_uma_pagina_que_nao_leva_ao_app_eh_recusada(self):

@@ -4,8 +4,9 @@
 Over the site the build wrote, it adds the app's manifest, its icons (drawn
 by the generator into the native build's icons folder) and registra.js,
 then writes sw.js with every file of the site, the SHA-256 of each, and the
-release's version: a hash of all of them, so that any change to any file
-makes a new release and the same files always make the same one.
+release's version: a hash of all of them and of the worker's own code, so
+that any change to any file makes a new release and the same files always
+make the same one.
 
     python3 web/pwa/publica.py build-web/site --icones build/icones
 """
@@ -119,7 +120,10 @@ def publica(site, icones):
         conteudo = le(os.path.join(site, arquivo))
         total += len(conteudo)
         entradas.append((arquivo, integridade(conteudo)))
-    v = versao(entradas)
+    # The worker's own code is part of the release: a new worker always
+    # keeps its files under a new name, never over the ones in use.
+    modelo = le(os.path.join(AQUI, TRABALHADOR))
+    v = versao(entradas + [(TRABALHADOR, integridade(modelo))])
     escreve_trabalhador(site, entradas, v)
     return v, len(entradas), total
 

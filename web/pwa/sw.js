@@ -29,16 +29,26 @@ async function semRedirecao(resposta) {
 // halfway through cannot hand over a mix of two releases), or no cache at
 // all and the install fails, to be tried again at the next visit.
 // 'no-cache' revalidates what the browser's HTTP cache holds, so the files
-// the first visit already loaded cost a 304 each.
+// the first visit already loaded cost a 304 each. A few at a time: the
+// page, still loading the rest of the game on a slow link, keeps
+// connections of its own.
+const DE_CADA_VEZ = 3;
+
 async function guardaTudo() {
   const cache = await caches.open(GUARDADO);
-  try {
-    await Promise.all(ARQUIVOS.map(async ([arquivo, integridade]) => {
+  const fila = ARQUIVOS.slice();
+  const guarda = async () => {
+    for (let item = fila.shift(); item; item = fila.shift()) {
+      const [arquivo, integridade] = item;
       const resposta = await fetch(endereco(arquivo), {cache: 'no-cache', integrity: integridade});
       if (!resposta.ok) throw new Error(arquivo + ': HTTP ' + resposta.status);
       await cache.put(endereco(arquivo), await semRedirecao(resposta));
-    }));
+    }
+  };
+  try {
+    await Promise.all(Array.from({length: DE_CADA_VEZ}, guarda));
   } catch (erro) {
+    fila.length = 0;  // the others stop after the file they are on
     await caches.delete(GUARDADO);
     throw erro;
   }
@@ -95,7 +105,8 @@ async function responde(pedido) {
   const navegacao = pedido.mode === 'navigate';
   if (navegacao && self.registration.waiting && (await outrasPaginas()) === 0) return passaANova();
   const cache = await caches.open(GUARDADO);
-  const guardada = navegacao ? await cache.match(PAGINA) : await cache.match(pedido);
+  // One entry per address: whatever a host's Vary says, it is the one.
+  const guardada = await cache.match(navegacao ? PAGINA : pedido, {ignoreVary: true});
   return guardada || fetch(pedido);
 }
 
