@@ -279,9 +279,10 @@ TEST(Tamanhos, IconeMascaravelCheioComOsPadsNoCirculoSeguro) {
     ASSERT_EQ(std::system(comando.c_str()), 0);  // NOLINT(cert-env33-c)
     for (const int t : {192, 512}) {
         SCOPED_TRACE(t);
-        const std::string lado = std::to_string(t);
-        const Figura f =
-            carrega((pasta / (lado + "x" + lado) / "apps/cromavel-mascaravel.png").string());
+        std::string lado = std::to_string(t);
+        lado += 'x';
+        lado += std::to_string(t);
+        const Figura f = carrega((pasta / lado / "apps/cromavel-mascaravel.png").string());
         ASSERT_TRUE(f.ok());
         ASSERT_EQ(f.l, t);
         ASSERT_EQ(f.h, t);
