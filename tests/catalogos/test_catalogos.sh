@@ -68,7 +68,7 @@ CASOS
 # A new text in the sources that the template does not have yet.
 copia=$tmp/arvore
 mkdir -p "$copia"
-(cd "$raiz" && tar -cf - CMakeLists.txt src desktop web tools dist po) | (cd "$copia" && tar -xf -)
+(cd "$raiz" && tar -cf - CMakeLists.txt src desktop web/allegro tools dist po) | (cd "$copia" && tar -xf -)
 printf 'const char* novo = traduz("Um texto novo");\n' >>"$copia/tools/gerador.cpp"
 recusado "a text the template lacks" "make update-po" "$copia"
 

@@ -39,10 +39,13 @@ Camada.disco = {
     if (!this.montada) return Promise.resolve();
     let fluxo;
     try { fluxo = FS.getStream(fd); } catch (e) { return Promise.resolve(); }
-    if (!fluxo || !fluxo.path || !fluxo.path.startsWith(this.pasta + '/')) return Promise.resolve();
+    const caminho = fluxo && fluxo.path;
+    if (!caminho || (caminho !== this.pasta && !caminho.startsWith(this.pasta + '/'))) {
+      return Promise.resolve();
+    }
     // The folder or the record itself: the store is complete (a hidden copy
     // is only on its way).
-    const nome = fluxo.path.slice(fluxo.path.lastIndexOf('/') + 1);
+    const nome = caminho.slice(caminho.lastIndexOf('/') + 1);
     const final = FS.isDir(fluxo.node.mode) || !nome.startsWith('.');
     return new Promise((feito) => FS.syncfs(false, (erro) => {
       if (erro) this.recusa();

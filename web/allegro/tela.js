@@ -26,7 +26,12 @@ Camada.tela = {
     Camada.eventos.liga(canvas);
     return this.fundo;
   },
-  fecha() { this.canvas = null; },
+  // The window goes only as the game ends (the player left, or it could
+  // not go on): the page shows its end once the game has returned.
+  fecha() {
+    this.canvas = null;
+    setTimeout(() => Pagina.fim(), 0);
+  },
   // Backing pixels per board pixel.
   mede() {
     const rect = this.canvas.getBoundingClientRect();

@@ -40,6 +40,8 @@ var Pagina = {
   },
   // The player left: a tab cannot close itself, an installed app's window can.
   fim() {
+    if (this.terminou) return;
+    this.terminou = true;
     document.getElementById('jogo').hidden = true;
     document.getElementById('aviso-som').hidden = true;
     document.getElementById('aviso-armazenamento').hidden = true;
@@ -62,7 +64,6 @@ var Module = {
   // never errors: an error in the console always means a fault.
   print: (linha) => console.info(linha),
   printErr: (linha) => console.warn(linha),
-  onExit: () => Pagina.fim(),
   preRun: [],
 };
 
