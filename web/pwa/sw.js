@@ -95,7 +95,7 @@ function passaANova() {
 }
 
 const RECARREGA = `<!doctype html>
-<meta charset="utf-8"><title>CROMAVEL</title>
+<meta charset="utf-8"><title>CROMAVEL</title><link rel="icon" href="data:,">
 <body style="background:#000"><script>
 try { navigator.serviceWorker.controller.postMessage('saindo'); } catch (e) {}
 setTimeout(() => location.reload(), 50);
