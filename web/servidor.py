@@ -170,8 +170,13 @@ class Pedido(http.server.BaseHTTPRequestHandler):
             self.send_header(nome, valor)
         self.send_header("Content-Length", str(len(corpo)))
         self.end_headers()
-        if com_corpo:
+        if not com_corpo:
+            return
+        try:
             self.wfile.write(corpo)
+        except (BrokenPipeError, ConnectionResetError):
+            # The browser went away (a reload, a test's end): nothing to tell.
+            self.close_connection = True
 
 
 class Servidor:
