@@ -2,8 +2,8 @@
 // it, so that the game starts and plays with no network at all.
 //
 // web/pwa/publica.py writes the two constants below: the release's version
-// (a hash of every file's contents) and every file of the site with the
-// SHA-256 of its contents. Everything else is the same for every release.
+// (a hash of every file's contents and of this code) and every file of the
+// site with the SHA-256 of its contents.
 'use strict';
 
 const VERSAO = '@VERSAO@';
@@ -84,10 +84,11 @@ async function outrasPaginas() {
   return paginas.filter((p) => !(agora - (saindo.get(p.id) || -Infinity) < SAINDO_VALE_MS)).length;
 }
 
-// Tells the waiting release to take over, without waiting for it: it takes
-// over only once this worker has answered. The page answered meanwhile is an
-// empty one that asks again a moment later, and says it is leaving too: if
-// this worker should still be the one asked, it only answers the same again.
+// Tells the waiting release to take over, and answers at once (the browser
+// lets it take over only once this worker has answered) with an empty page
+// that asks again a moment later. That page says it is leaving too, so that
+// if the question still reaches this worker, the answer is the same again,
+// never this release's page.
 function passaANova() {
   const nova = self.registration.waiting;
   nova.postMessage('assume');
