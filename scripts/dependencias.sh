@@ -29,7 +29,7 @@ fi
 # A git checkout lists its files with git; an unpacked release tarball
 # carries its list.
 if [ "$1" = "pacote" ] || [ "$1" = "teste" ]; then
-    pacotes="$pacotes libgtest-dev debhelper xz-utils"
+    pacotes="$pacotes libgtest-dev debhelper ninja-build xz-utils"
     [ ! -e "$(dirname "$0")/../.git" ] || pacotes="$pacotes git"
 fi
 # blhc reads the package build's flags, hardening-check (devscripts) the

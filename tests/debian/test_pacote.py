@@ -45,6 +45,18 @@ def bandeiras_do_pacote(tipo):
                    env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")).split()
 
 
+# A line of a build's log that runs g++.
+COMPILADOR = re.compile(r"(^|\s)\S*[cg]\+\+\s")
+
+
+def blhc(registro):
+    """blhc's verdict on a build's log: every line has the hardening flags
+    the package asks for (--debian: Debian's compiler makes PIE without a
+    flag)."""
+    return subprocess.run(["blhc", "--debian", "--all", registro], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=120)
+
+
 class Pacote(unittest.TestCase):
 
     @classmethod
@@ -225,17 +237,67 @@ class Pacote(unittest.TestCase):
         bandeiras = set()
         for tipo in ("CPPFLAGS", "CXXFLAGS", "LDFLAGS"):
             bandeiras.update(bandeiras_do_pacote(tipo))
-        linhas = [l for l in registro.splitlines() if re.search(r"(^|\s)\S*[cg]\+\+\s", l)]
+        linhas = [l for l in registro.splitlines() if COMPILADOR.search(l)]
         self.assertGreater(len(linhas), 10, "no compiler lines in the build's log")
+        # No build step told by its name alone: blhc looks for the command a
+        # few lines on, and misses it under load or calls it hidden.
+        self.assertEqual(re.findall(r"^\[\s*\d+(?:%|/\d+)\] (?:Building|Linking) .*$", registro,
+                                    re.M), [], "steps without their commands")
         for linha in linhas:
             palavras = linha.split()
             dobradas = sorted({b for b in bandeiras if palavras.count(b) > 1})
             self.assertEqual(dobradas, [], linha)
-        # blhc: every line has the hardening flags the package asks for
-        # (--debian: Debian's compiler makes PIE without a flag).
-        res = subprocess.run(["blhc", "--debian", "--all", self.build], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, timeout=120)
+        res = blhc(self.build)
         self.assertEqual(res.returncode, 0, res.stdout.decode())
+
+    def test_blhc_fails_the_log_of_a_build_short_of_a_flag(self):
+        """blhc as the test above runs it, on this build's log spoilt one way
+        at a time: it must still see the fault."""
+        with open(self.build, encoding="utf-8", errors="replace") as f:
+            registro = f.read().splitlines()
+        compilacoes = [i for i, l in enumerate(registro) if COMPILADOR.search(l) and " -c " in l]
+        ligacoes = [i for i, l in enumerate(registro)
+                    if COMPILADOR.search(l) and " -c " not in l and " -o " in l]
+        self.assertTrue(compilacoes and ligacoes, "no compile or link lines in the log")
+
+        def sem(tipo, prefixo):
+            # The packager's flag of that type starting so, e.g. -D_FORTIFY_SOURCE=2.
+            b = [b for b in bandeiras_do_pacote(tipo) if b.startswith(prefixo)]
+            self.assertEqual(len(b), 1, "%s: %s" % (tipo, bandeiras_do_pacote(tipo)))
+            return b[0]
+
+        def escondido(linha):
+            # What Ninja prints for the step when not asked for its commands.
+            m = re.match(r"^(\[\d+/\d+\] )?.*\s-o\s+(\S+)", linha)
+            acao = "Building CXX object " if " -c " in linha else "Linking CXX executable "
+            return (m.group(1) or "") + acao + m.group(2)
+
+        casos = [("CPPFLAGS", sem("CPPFLAGS", "-D_FORTIFY_SOURCE="), compilacoes[:1]),
+                 ("CXXFLAGS", sem("CXXFLAGS", "-fstack-protector-strong"), compilacoes[-1:]),
+                 ("LDFLAGS", sem("LDFLAGS", "-Wl,-z,now"), ligacoes[-1:]),
+                 ("LDFLAGS", sem("LDFLAGS", "-Wl,-z,relro"), ligacoes[:1]),
+                 ("hidden", None, compilacoes + ligacoes)]
+        for esperado, bandeira, indices in casos:
+            with self.subTest(esperado=esperado, bandeira=bandeira):
+                estragado = list(registro)
+                for i in indices:
+                    if bandeira is None:
+                        estragado[i] = escondido(estragado[i])
+                    else:
+                        palavras = estragado[i].split(" ")
+                        self.assertIn(bandeira, palavras, estragado[i])
+                        palavras.remove(bandeira)
+                        estragado[i] = " ".join(palavras)
+                caminho = os.path.join(self.tmp, "estragado.build")
+                with open(caminho, "w", encoding="utf-8") as f:
+                    f.write("\n".join(estragado) + "\n")
+                res = blhc(caminho)
+                saida = res.stdout.decode()
+                self.assertNotEqual(res.returncode, 0, saida)
+                if bandeira is None:
+                    self.assertRegex(saida, r"^(NONVERBOSE BUILD: |No compiler commands!)")
+                else:
+                    self.assertIn("%s missing (%s)" % (esperado, bandeira), saida)
 
     def test_licences_are_those_the_copyright_file_grants(self):
         arvore = self.desempacota(self.lancamento, "licencas")
