@@ -1006,6 +1006,54 @@ TEST_F(Menu, NovoJogoERegrasComecamDoPreto) {
     }
 }
 
+// A screen whose background is missing starts from black wherever it is
+// drawn, not over the screen before it: the menu after the rules or a game,
+// the loading bar after the difficulty choice.
+TEST_F(Menu, TelaSemFundoNaoMostraATelaAnterior) {
+    const struct {
+        const char* nome;
+        Retangulo botao;
+        const char* fundo;                 // missing here
+        const char* propria;               // a picture of the screen's own
+        std::vector<std::string> alheias;  // pictures of the screen before
+    } casos[] = {
+        {"menu after the rules",
+         REGRAS.alvo,
+         arquivo::FUNDO_MENU,
+         NOVO_JOGO.imagem,
+         {arquivo::FUNDO_REGRAS, VOLTAR.imagem}},
+        {"menu after a game",
+         NOVO_JOGO.alvo,
+         arquivo::FUNDO_MENU,
+         NOVO_JOGO.imagem,
+         {arquivo::FUNDO_TABULEIRO, PADS[VERDE].imagem, VOLTAR.imagem}},
+        {"loading after the difficulty choice",
+         NOVO_JOGO.alvo,
+         arquivo::LOADING,
+         arquivo::LOADING_BOLA,
+         {DIFICULDADES[0].botao.imagem}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::falhaArquivo(c.fundo);
+        sim::guardaQuadros();
+        sim::clique(1.0, (c.botao.x0 + c.botao.x1) / 2, (c.botao.y0 + c.botao.y1) / 2);
+        roda();
+
+        int vistos = 0;
+        for (const auto& quadro : sim::quadrosMostrados()) {
+            if (desenhosDe(quadro, c.propria).empty()) continue;
+            ++vistos;
+            ASSERT_FALSE(quadro.empty());
+            EXPECT_EQ(quadro.front().tipo, Tipo::LIMPA) << quadro.front();
+            for (const std::string& alheia : c.alheias)
+                EXPECT_TRUE(desenhosDe(quadro, alheia).empty()) << alheia << " shows through";
+        }
+        EXPECT_GE(vistos, 2) << "the screen was shown before and after the other";
+    }
+}
+
 TEST_F(Menu, AoVoltarRedesenhaEIgnoraCliquesFeitosFora) {
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 200, 460);  // on Leave's spot, in the rules screen
