@@ -187,7 +187,7 @@ protected:
 // images/ otherwise; the game's own language never looks elsewhere.
 TEST_F(Tela, FigurasDoIdiomaQuandoHa) {
     fs::create_directories("images/en");
-    apoio::escreveArquivo(idioma::noIdioma(NOVO_JOGO.imagem, "en"), "a picture");
+    apoio::escreveArquivo(idioma::noIdioma(NOVO_JOGO.imagem, "en"), apoio::png());
     const struct {
         const char* nome;
         std::map<std::string, std::string> ambiente;

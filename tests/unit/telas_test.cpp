@@ -502,7 +502,7 @@ TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
     for (const char* d : {"images", "sounds", "fonts"}) fs::create_directory(d);
     for (const char* f : TODOS_OS_ARQUIVOS)
         if (std::string(f) != arquivo::FUNDO_REGRAS && std::string(f) != SAIR.imagem)
-            apoio::escreveArquivo(f, "x");
+            apoio::escreveArquivo(f, std::string(f).rfind("images/", 0) == 0 ? apoio::png() : "x");
     sim::falhaArquivo(SAIR.imagem);
     saiDoMenu();
     EXPECT_TRUE(roda());
@@ -539,9 +539,9 @@ TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
 
 TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     // The menu's button is loaded at every drawing of the menu: here twice,
-    // around a visit to the rules.
+    // around a visit to the rules. Whole, but Allegro cannot read it.
     fs::create_directory("images");
-    apoio::escreveArquivo(NOVO_JOGO.imagem, "not a picture");
+    apoio::escreveArquivo(NOVO_JOGO.imagem, apoio::png());
     sim::falhaArquivo(NOVO_JOGO.imagem);
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 700, 570);  // back
@@ -557,6 +557,45 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     EXPECT_EQ(ausentes.substr(0, ausentes.find('\n')).find(NOVO_JOGO.imagem), std::string::npos)
         << "the file is there: " << erro;
     EXPECT_TRUE(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).empty());
+}
+
+// A picture damaged on disk (cut short, garbled) never reaches Allegro,
+// whose PNG loader would leave a locked picture behind at every load: it is
+// named once and the screen goes on without it.
+TEST_F(Inicio, FiguraDanificadaNaoChegaAoAllegro) {
+    const std::string inteira = apoio::png(40, 30);
+    // A file each: a name is told once a run.
+    const struct {
+        const char* nome;
+        const char* arquivo;
+        std::string conteudo;
+    } casos[] = {
+        {"PNG cut to half", arquivo::FUNDO_REGRAS, inteira.substr(0, inteira.size() / 2)},
+        {"PNG without its end", REGRAS.imagem, inteira.substr(0, inteira.size() - 12)},
+        {"garbage", SAIR.imagem, std::string("\0garbled\0", 9)},
+        {"empty", REINICIAR_RECORDE.imagem, ""},
+        {"JPEG cut short", arquivo::FUNDO_MENU, std::string("\xff\xd8\xff\xda\x00\x02\x12\x34", 8)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpo();
+        fs::create_directories("images");
+        apoio::escreveArquivo(c.arquivo, c.conteudo);
+        sim::clique(1.0, 200, 380);  // rules
+        sim::clique(2.0, 700, 570);  // back: the menu drawn twice
+        saiDoMenu(3.0);
+        EXPECT_TRUE(roda());
+        EXPECT_EQ(contaCargas(c.arquivo), 0);
+        const std::string linha =
+            std::string("cromavel: aviso: arquivo de dados ilegível: ") + c.arquivo + "\n";
+        EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+        EXPECT_EQ(erro.find(linha), erro.rfind(linha)) << erro;
+        EXPECT_TRUE(desenhosDe(sim::mostrado(), c.arquivo).empty());
+        const bool doMenu = c.arquivo != std::string(arquivo::FUNDO_REGRAS);
+        EXPECT_EQ(sim::doTipo(sim::mostrado(), Tipo::DESENHO).size(), doMenu ? 4u : 5u)
+            << "the menu's other pictures";
+        fs::remove(c.arquivo);
+    }
 }
 
 // A screen whose event queue cannot be made could never be left: it ends at
