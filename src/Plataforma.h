@@ -5,6 +5,8 @@
 #ifndef CROMAVEL_PLATAFORMA_H
 #define CROMAVEL_PLATAFORMA_H
 
+#include <string>
+
 namespace plataforma {
 
 // Before the library starts (no thread of its own is running yet).
@@ -13,6 +15,11 @@ void antesDaBiblioteca();
 // Before the window opens: from then on, should the display go away (the
 // session ends), the program ends at once, after one line on stderr.
 void vigiaATela();
+
+// After the window could not be opened: what is missing for one, in the
+// player's words (no display server there, or one without OpenGL); "" when
+// nothing is seen missing.
+std::string faltaParaAJanela();
 
 }  // namespace plataforma
 

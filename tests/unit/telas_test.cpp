@@ -5,6 +5,7 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Janela.h"
 #include "Recursos.h"
 #include "Tabuleiro.h"
 #include "apoio.h"
@@ -518,15 +520,20 @@ TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
     const struct {
         const char* nome;
         bool pasta;
+        bool lancador;  // the launcher has said it already
         bool aviso;
-    } casos[] = {{"folder present", true, false}, {"no folder", false, true}};
+    } casos[] = {{"folder present", true, false, false},
+                 {"no folder", false, false, true},
+                 {"no folder, told by the launcher", false, true, false}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
         fs::remove_all("recordes");
         if (caso.pasta) fs::create_directory("recordes");
+        if (caso.lancador) setenv(RECORDE_JA_AVISADO, "1", 1);
         saiDoMenu();
         EXPECT_TRUE(roda());
+        unsetenv(RECORDE_JA_AVISADO);
         const std::string aviso =
             "cromavel: aviso: o recorde não será guardado: a pasta recordes/ não existe\n";
         EXPECT_EQ(erro.find(aviso) != std::string::npos, caso.aviso) << erro;
