@@ -74,10 +74,12 @@ std::vector<std::string> pastasDe(const std::string& nome) {
     for (int m = partes; m >= 0; --m) {
         const bool dosCodesets = (m & CODESET) && (m & NORMALIZADO);
         if ((m & ~partes) || (m != partes && dosCodesets)) continue;
-        pastas.push_back(lingua + ((m & TERRITORIO) ? "_" + territorio : "") +
-                         ((m & CODESET) ? "." + codeset : "") +
-                         ((m & NORMALIZADO) ? "." + norma : "") +
-                         ((m & MODIFICADOR) ? "@" + modificador : ""));
+        std::string pasta = lingua;
+        if (m & TERRITORIO) pasta.append("_").append(territorio);
+        if (m & CODESET) pasta.append(".").append(codeset);
+        if (m & NORMALIZADO) pasta.append(".").append(norma);
+        if (m & MODIFICADOR) pasta.append("@").append(modificador);
+        pastas.push_back(std::move(pasta));
     }
     return pastas;
 }
@@ -96,7 +98,7 @@ std::optional<Achado> primeiroCatalogo(const std::string& catalogos) {
         if (nome.empty()) continue;
         if (nome == "C" || nome == "POSIX") return std::nullopt;
         for (const std::string& pasta : pastasDe(nome)) {
-            const std::string caminho = catalogos + "/" + pasta + "/LC_MESSAGES/" + DOMINIO + ".mo";
+            const std::string caminho = catalogo(catalogos, pasta);
             if (std::optional<std::string> dados = integridade::leArquivo(caminho))
                 return Achado{pasta, caminho, std::move(*dados)};
         }
@@ -113,11 +115,14 @@ bool inteiro(const Achado& achado, const std::string& catalogos) {
     for (const integridade::Par& par : *pares)
         if (par.original.empty()) lingua = doCabecalho(par.traducao);
     std::error_code erro;
-    return codigo(lingua) &&
-           fs::is_regular_file(catalogos + "/" + lingua + "/LC_MESSAGES/" + DOMINIO + ".mo", erro);
+    return codigo(lingua) && fs::is_regular_file(catalogo(catalogos, lingua), erro);
 }
 
 }  // namespace
+
+std::string catalogo(const std::string& catalogos, const std::string& pasta) {
+    return catalogos + "/" + pasta + "/LC_MESSAGES/" + DOMINIO + ".mo";
+}
 
 bool codigo(std::string_view lingua) {
     // Letters of ASCII alone, whatever the locale.

@@ -34,6 +34,9 @@ void inicia();
 // The same with the catalogs in `catalogos`.
 void inicia(const std::string& catalogos);
 
+// Where gettext reads the catalog of `pasta` (a language) in `catalogos`.
+std::string catalogo(const std::string& catalogos, const std::string& pasta);
+
 // A language as the game's catalogs are named: "de", "pt_BR"; never a path.
 bool codigo(std::string_view lingua);
 

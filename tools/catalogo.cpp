@@ -4,7 +4,7 @@
 #include "Integridade.h"
 
 bool Catalogo::abre(const std::string& pasta, const std::string& lingua) {
-    const std::string arquivo = pasta + "/" + lingua + "/LC_MESSAGES/" + idioma::DOMINIO + ".mo";
+    const std::string arquivo = idioma::catalogo(pasta, lingua);
     textos.clear();
     const std::optional<std::string> dados = integridade::leArquivo(arquivo);
     const auto pares = dados ? integridade::leCatalogo(*dados) : std::nullopt;

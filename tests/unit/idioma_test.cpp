@@ -189,7 +189,7 @@ public:
         }
     }
     fs::path mo(const std::string& pasta) const {
-        return catalogos / pasta / "LC_MESSAGES" / "cromavel.mo";
+        return idioma::catalogo(catalogos.string(), pasta);
     }
     void escreve(const std::string& pasta, const std::string& dados) const {
         fs::create_directories(mo(pasta).parent_path());
