@@ -27,13 +27,16 @@ def dano(nome):
 class Danificados(unittest.TestCase):
 
     def um_jogo_e_sair(self, r, name):
-        """The menu, a game to its first playback, Voltar, the menu, Sair."""
-        menu = telas.menu(r)
+        """The menu, a game to its first round, Voltar, the menu, Sair."""
+        # Made first: the countdown does not wait for the rig.
+        menu, dificuldade, tabuleiro = telas.menu(r), telas.dificuldade(r), telas.tabuleiro(r)
         r.wait_for(menu, 30, "the menu (%s)" % name)
         r.click(*telas.inside(telas.NOVO_JOGO))
-        r.wait_for(telas.dificuldade(r), 30, "the difficulty choice (%s)" % name)
+        r.wait_for(dificuldade, 30, "the difficulty choice (%s)" % name)
         r.click(*telas.inside(telas.FACIL))
-        r.wait_for(telas.tabuleiro(r), 60, "the board after the countdown (%s)" % name)
+        # Its digits are text: they show whatever picture is damaged. The
+        # game hears Voltar from the countdown's end on.
+        telas.watch_countdown(r, tabuleiro)
         r.click(*telas.inside(telas.VOLTAR))
         r.wait_for(menu, 60, "the menu after the game (%s)" % name)
         r.click(*telas.inside(telas.SAIR))
