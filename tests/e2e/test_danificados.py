@@ -2,7 +2,7 @@
 leaves them. Each picture cut to half its length in turn, and one replaced
 by garbage: the file is named once, every screen on the way shows without
 it (a missing background leaves black, never the screen before), and after
-a game, Voltar and Sair the game ends at once. A damaged catalog of the
+the rules, a game, Voltar and Sair the game ends at once. A damaged catalog of the
 player's language: named once, the game plays in Portuguese."""
 
 import unittest
@@ -27,10 +27,15 @@ def dano(nome):
 class Danificados(unittest.TestCase):
 
     def um_jogo_e_sair(self, r, name):
-        """The menu, a game to its first round, Voltar, the menu, Sair."""
+        """The menu, the rules, a game to its first round, Voltar, the menu,
+        Sair: every picture the game has is loaded on the way."""
         # Made first: the countdown does not wait for the rig.
         menu, dificuldade, tabuleiro = telas.menu(r), telas.dificuldade(r), telas.tabuleiro(r)
         r.wait_for(menu, 30, "the menu (%s)" % name)
+        r.click(*telas.inside(telas.REGRAS))
+        r.wait_for(telas.regras(r), 30, "the rules (%s)" % name)
+        r.click(*telas.inside(telas.VOLTAR))
+        r.wait_for(menu, 30, "the menu after the rules (%s)" % name)
         r.click(*telas.inside(telas.NOVO_JOGO))
         r.wait_for(dificuldade, 30, "the difficulty choice (%s)" % name)
         r.click(*telas.inside(telas.FACIL))
