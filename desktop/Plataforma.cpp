@@ -2,6 +2,7 @@
 #include "Plataforma.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "Fim.h"
 #include "Idioma.h"
@@ -36,5 +37,19 @@ void antesDaBiblioteca() {
 }
 
 void vigiaATela() { XSetIOErrorHandler(perdeuATela); }
+
+std::string faltaParaAJanela() {
+    // Allegro's window is an X11 one with OpenGL: a server to reach at
+    // DISPLAY, and GLX in it.
+    const char* nome = std::getenv("DISPLAY");
+    if (!nome || !*nome) return traduz("a variável DISPLAY não está definida");
+    Display* tela = XOpenDisplay(nullptr);
+    if (!tela) return idioma::formata(traduz("nenhum servidor X responde em %s"), nome);
+    int operacao = 0, evento = 0, erro = 0;
+    const bool glx = XQueryExtension(tela, "GLX", &operacao, &evento, &erro);
+    XCloseDisplay(tela);
+    if (!glx) return idioma::formata(traduz("o servidor X em %s não tem OpenGL (GLX)"), nome);
+    return "";
+}
 
 }  // namespace plataforma

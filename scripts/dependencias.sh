@@ -4,9 +4,10 @@
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
 # libx11-dev: the game links Xlib itself, to end when its display goes away.
+# zlib1g-dev: pictures are checked whole before Allegro reads them.
 pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation gettext liballegro5-dev \
 liballegro-image5-dev liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev \
-liballegro-dialog5-dev libx11-dev"
+liballegro-dialog5-dev libx11-dev zlib1g-dev"
 # Installed without their recommended packages: the players' desktops the
 # end-to-end tests stand in for, PipeWire (with its PulseAudio server) and
 # Wayland (weston, running the game through Xwayland). PipeWire's

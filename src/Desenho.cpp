@@ -4,6 +4,11 @@
 
 using namespace tabuleiro;
 
+void desenhaFundo(const Imagem& fundo) {
+    if (!fundo) al_clear_to_color(al_map_rgb(0, 0, 0));
+    desenha(fundo, ORIGEM);
+}
+
 void desenhaTabuleiro(int acerto, int ponto_recorde) {
     // Labels and numbers each have a font of their own.
     Fonte fonteRotulos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);

@@ -6,6 +6,10 @@
 
 #include "Recursos.h"
 
+// A screen's background at the origin. Without one the screen starts from
+// black, not from what the screen before it left.
+void desenhaFundo(const Imagem& fundo);
+
 // Clears to black and draws the whole board (background, back button, the
 // four pads unlit, score and record at the top right), then shows it. Loads
 // what it draws and releases it before returning.

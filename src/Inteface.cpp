@@ -47,7 +47,7 @@ struct Partida {
 // The difficulty screen sets the pace. Every hit in a drain sets it, so the
 // last one decides.
 Rumo escolheRitmo(Partida& partida) {
-    desenha(partida.fundoDificuldade, ORIGEM);
+    desenhaFundo(partida.fundoDificuldade);
     for (int nivel = 0; nivel < NUMERO_DE_NIVEIS; ++nivel)
         desenha(DIFICULDADES[nivel].botao, partida.botoesDificuldade[nivel]);
     mostraQuadro();
@@ -64,7 +64,7 @@ Rumo escolheRitmo(Partida& partida) {
 // The loading bar: balls are never cleared, so they add up to a growing bar.
 void mostraCarregamento(Partida& partida) {
     partida.carregando = carregaImagem(arquivo::LOADING);
-    desenha(partida.carregando, ORIGEM);
+    desenhaFundo(partida.carregando);
     mostraQuadro();
     partida.bola = carregaImagem(arquivo::LOADING_BOLA);
     for (int x = BOLA_X_INICIAL + 1; x <= BOLA_X_FINAL; ++x) {
@@ -260,7 +260,7 @@ bool Interface::inicio() {
 void Interface::desenhaInicio() {
     const Botao* botoes[] = {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE};
     Imagem fundo = carregaImagem(arquivo::FUNDO_MENU);
-    desenha(fundo, ORIGEM);
+    desenhaFundo(fundo);
     Imagem imagens[std::size(botoes)];
     for (size_t i = 0; i < std::size(botoes); ++i) {
         imagens[i] = carregaImagem(botoes[i]->imagem);
@@ -272,7 +272,7 @@ void Interface::desenhaInicio() {
 bool Interface::regras() {
     Imagem figura = carregaImagem(arquivo::FUNDO_REGRAS);
     Imagem botaoVoltar = carregaImagem(VOLTAR.imagem);
-    desenha(figura, ORIGEM);
+    desenhaFundo(figura);
     desenha(VOLTAR, botaoVoltar);
     mostraQuadro();
     FilaEventos fila_eventos = novaFilaDeEspera();

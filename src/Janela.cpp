@@ -26,14 +26,17 @@ void avisaArquivosFaltando() {
 }
 
 // One line on stderr when no record could be kept, so a player is not left
-// wondering why the record never grows.
+// wondering why the record never grows. Not when the launcher, which could
+// make no folder for the record, has said why already, and better (it tells
+// the game through RECORDE_JA_AVISADO).
 void avisaSeORecordeNaoFica() {
+    if (std::getenv(RECORDE_JA_AVISADO)) return;
     const std::string motivo = recordeSemLugar();
     if (!motivo.empty())
         diz(idioma::formata(traduz("aviso: o recorde não será guardado: %s"), motivo));
 }
 
-bool falha(const char* linha) {
+bool falha(const std::string& linha) {
     diz(linha);
     return false;
 }
@@ -77,7 +80,12 @@ bool abreJanela(Janela& janela) {
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     plataforma::vigiaATela();
     janela.tela.reset(al_create_display(LARGURA, ALTURA));
-    if (!janela.tela) return falha(traduz("erro: não foi possível abrir a janela 800x600"));
+    if (!janela.tela) {
+        const std::string falta = plataforma::faltaParaAJanela();
+        if (falta.empty()) return falha(traduz("erro: não foi possível abrir a janela 800x600"));
+        return falha(
+            idioma::formata(traduz("erro: não foi possível abrir a janela 800x600: %s"), falta));
+    }
     if (!mouse) return falha(traduz("erro: não foi possível usar o mouse"));
     ALLEGRO_DISPLAY* tela = janela.tela.get();
     al_set_system_mouse_cursor(tela, ALLEGRO_SYSTEM_MOUSE_CURSOR_DEFAULT);

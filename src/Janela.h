@@ -23,6 +23,10 @@ struct Janela {
 // the window or the mouse could not be had.
 bool abreJanela(Janela& janela);
 
+// Set by the launcher (dist/cromavel.in) when it has told the player that
+// no record will be kept: the game then does not say it again.
+inline constexpr const char* RECORDE_JA_AVISADO = "CROMAVEL_RECORDE_AVISADO";
+
 // Frames of sound Allegro's PulseAudio driver mixes and hands the sound
 // server at a time (src/Janela.cpp says why this many).
 inline constexpr int QUADROS_DE_SOM = 1024;

@@ -5,6 +5,8 @@
 #ifndef CROMAVEL_PLATAFORMA_H
 #define CROMAVEL_PLATAFORMA_H
 
+#include <string>
+
 namespace plataforma {
 
 // Before the library starts (no thread of its own is running yet).
@@ -14,6 +16,11 @@ void antesDaBiblioteca();
 // session ends), the program ends after one line on stderr, as soon as the
 // records handed to a GravadorDeRecorde are stored (esperaOsRecordes).
 void vigiaATela();
+
+// After the window could not be opened: what is missing for one, in the
+// player's words (no display server there, or one without OpenGL); "" when
+// nothing is seen missing.
+std::string faltaParaAJanela();
 
 }  // namespace plataforma
 

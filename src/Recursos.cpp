@@ -2,19 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Idioma.h"
+#include "Integridade.h"
 
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
 void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
 void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
 void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
-
-void diz(const std::string& linha) { (void)std::fprintf(stderr, "cromavel: %s\n", linha.c_str()); }
 
 bool arquivoPresente(const char* arquivo) {
     std::FILE* f = std::fopen(arquivo, "rb");
@@ -43,6 +43,11 @@ Alca confere(Alca alca, const char* arquivo) {
 Imagem carregaImagem(const char* arquivo) {
     // The picture in the player's language when the game has one.
     const std::string caminho = idioma::arquivo(arquivo);
+    // Only a whole picture reaches Allegro: a PNG cut short leaves one
+    // locked behind, at every load, and the window then never closes. One
+    // that cannot be opened, Allegro finds missing by itself.
+    const std::optional<std::string> dados = integridade::leArquivo(caminho);
+    if (dados && !integridade::figuraInteira(*dados)) return confere(Imagem(), caminho.c_str());
     return confere(Imagem(al_load_bitmap(caminho.c_str())), caminho.c_str());
 }
 

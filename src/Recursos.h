@@ -28,10 +28,6 @@ using Fonte = std::unique_ptr<ALLEGRO_FONT, Libera>;
 using FilaEventos = std::unique_ptr<ALLEGRO_EVENT_QUEUE, Libera>;
 using Tela = std::unique_ptr<ALLEGRO_DISPLAY, Libera>;
 
-// One line on stderr, after the program's name. A line stderr refuses has
-// nowhere else to go, so nothing is returned.
-void diz(const std::string& linha);
-
 // Whether a data file is there for the game to read; what is not is named
 // at start-up.
 bool arquivoPresente(const char* arquivo);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Idioma.h"
+#include "Integridade.h"
 #include "Tabuleiro.h"
 #include "catalogo.h"
 
@@ -169,6 +170,9 @@ Media media(const Figura& f, int x0, int y0, int x1, int y1) {
 bool carregaComoOJogo(const std::string& a) {
     const std::string ext = fs::path(a).extension().string();
     if (ext == ".png" || ext == ".jpg") {
+        // The game hands Allegro only pictures it finds whole.
+        const auto dados = integridade::leArquivo(a);
+        if (!dados || !integridade::figuraInteira(*dados)) return false;
         ALLEGRO_BITMAP* b = al_load_bitmap(a.c_str());
         al_destroy_bitmap(b);
         return b != nullptr;

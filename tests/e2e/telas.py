@@ -107,8 +107,8 @@ def reference(r, layers, extra=(), idioma=""):
     for f, _, _ in layers:
         if f not in r.remove and not r.exists(f):
             raise AssertionError("data file %s is missing from %s" % (f, r.data))
-    # A garbled file is drawn as nothing, as a missing one.
-    return rig.composite([(r.path(f), x, y) for f, x, y in layers if f not in r.garble],
+    # A garbled or truncated file is drawn as nothing, as a missing one.
+    return rig.composite([(r.path(f), x, y) for f, x, y in layers if not r.unreadable(f)],
                          rig.WIDTH, rig.HEIGHT)
 
 
@@ -143,7 +143,7 @@ def _with_pictures(r, layers, always, idioma=""):
     patches = list(always)
     for f, x, y in layers[1:]:
         f = no_idioma(r, f, idioma)
-        if r.exists(f) and f not in r.garble:
+        if r.exists(f) and not r.unreadable(f):
             pic = rig.decode(r.path(f))
             w, h = pic.width, pic.height
             patches.append((x + w // 4, y + h // 4, max(4, w // 2), max(4, h // 2)))

@@ -1,6 +1,6 @@
 """The window: its title, size and first screen; nothing but black before
 the menu; its picture back once another window has lain over it; the close
-request; leaving; and start-up without a display, without a sound server,
+request; leaving; and start-up without a display (each reason said), without a sound server,
 without a picture, with a picture that does not decode, and without the
 record's folder."""
 
@@ -99,12 +99,26 @@ class Janela(unittest.TestCase):
             self.leave(r)
 
     def test_no_display(self):
-        with start(x=False, sound=False, window=False) as r:
-            status = r.wait_exit(30)
-            lines = [l for l in r.stderr().splitlines() if l.strip()]
-            self.assertEqual(status, 1, "exit status without a display; stderr:\n" + r.stderr())
-            self.assertEqual(len(lines), 1, "stderr should hold one line:\n" + r.stderr())
-            self.assertFalse(r.group_alive())
+        """No window to be had: one line that says what is missing, and
+        where."""
+        cases = [
+            # name, rig options, what the line must say
+            ("no DISPLAY", dict(x=False), "a variável DISPLAY não está definida"),
+            ("no server at DISPLAY", dict(x=False, env={"DISPLAY": ":999"}),
+             "nenhum servidor X responde em :999"),
+            ("a server without OpenGL", dict(x="sem-glx"), "não tem OpenGL (GLX)"),
+        ]
+        for name, options, why in cases:
+            with self.subTest(name), start(sound=False, window=False, **options) as r:
+                status = r.wait_exit(30)
+                lines = [l for l in r.stderr().splitlines() if l.strip()]
+                self.assertEqual(status, 1, "exit status (%s); stderr:\n%s" % (name, r.stderr()))
+                self.assertEqual(len(lines), 1, "stderr should hold one line:\n" + r.stderr())
+                self.assertIn("não foi possível abrir a janela", lines[0])
+                self.assertIn(why, lines[0])
+                if options.get("x") == "sem-glx":
+                    self.assertIn(r.env["DISPLAY"], lines[0], "the display is named")
+                self.assertFalse(r.group_alive())
 
     def test_degraded_start(self):
         cases = [

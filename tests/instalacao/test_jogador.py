@@ -109,6 +109,8 @@ class Jogador(unittest.TestCase):
                         self.assertTrue(linhas and SEM_RECORDE in linhas[0] and motivo in linhas[0],
                                         "the launcher's line first; stderr:\n" + r.stderr())
                         self.assertEqual(sum(motivo in l for l in linhas), 1, r.stderr())
+                        self.assertEqual(sum(SEM_RECORDE in l for l in linhas), 1,
+                                         "the game said it again; stderr:\n" + r.stderr())
                         sai(self, r)
                     else:
                         self.assertEqual(r.wait_exit(30), 2)

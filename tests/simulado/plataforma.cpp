@@ -8,4 +8,6 @@ void antesDaBiblioteca() {}
 
 void vigiaATela() {}
 
+std::string faltaParaAJanela() { return ""; }
+
 }  // namespace plataforma

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -164,6 +166,147 @@ TEST(Idioma, CatalogosDaPastaDoJogoQuandoHa) {
     }
 }
 
+// A language is a short code, as the game's catalogs are named; never a
+// path, a codeset or a modifier.
+TEST(Idioma, CodigoDeIdioma) {
+    for (const char* sim : {"de", "en", "pt_BR", "ast", "es_ES"})
+        EXPECT_TRUE(idioma::codigo(sim)) << sim;
+    for (const char* nao : {"", "d", "dddd", "DE", "de_", "de_de", "de_DEU", "de.UTF-8", "de@euro",
+                            "../evil", "../../pwn", "en/../de", "C", "é"})
+        EXPECT_FALSE(idioma::codigo(nao)) << nao;
+}
+
+// Catalogs laid out as gettext's, in a folder of their own per case (gettext
+// keeps a catalog it has read): the build's German and English, or in
+// place of English the bytes given.
+class Catalogos {
+public:
+    Catalogos() : catalogos(raiz / "locale") {
+        for (const char* lingua : {"de", "en"}) {
+            fs::create_directories(catalogos / lingua / "LC_MESSAGES");
+            fs::copy_file(fs::path(PASTA_CATALOGOS) / lingua / "LC_MESSAGES/cromavel.mo",
+                          mo(lingua));
+        }
+    }
+    fs::path mo(const std::string& pasta) const {
+        return idioma::catalogo(catalogos.string(), pasta);
+    }
+    void escreve(const std::string& pasta, const std::string& dados) const {
+        fs::create_directories(mo(pasta).parent_path());
+        apoio::escreveArquivo(mo(pasta), dados);
+    }
+    static std::string ingles() {
+        return apoio::leArquivo(fs::path(PASTA_CATALOGOS) / "en/LC_MESSAGES/cromavel.mo").value();
+    }
+    // inicia on these catalogs; what it wrote on stderr.
+    std::string inicia() const {
+        ::testing::internal::CaptureStderr();
+        idioma::inicia(catalogos.string());
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    apoio::PastaTemporaria raiz{"idioma_test"};
+    const fs::path catalogos;
+};
+
+// A sound catalog of a header naming `lingua` and one translation; without
+// a hash table, so gettext searches the sorted texts.
+std::string catalogoDe(const std::string& lingua, const std::string& regras) {
+    return apoio::catalogo(
+        {{"", "Content-Type: text/plain; charset=UTF-8\nLanguage: " + lingua + "\n"},
+         {"Regras", regras}},
+        false, 0);
+}
+
+// A damaged catalog, where gettext would read it, is named once and the
+// game is in Portuguese: texts and pictures. gettext itself would crash on
+// some (offsets past the end) and pass over others without a word.
+TEST(Idioma, CatalogoDanificadoEhNomeadoEOJogoSegueEmPortugues) {
+    const std::string en = Catalogos::ingles();
+    std::string garbled = en, foraDoArquivo = en;
+    for (std::size_t i = 28; i < garbled.size(); ++i) garbled[i] ^= 0x5a;
+    // Every translation's offset past the end (little-endian, as msgfmt
+    // writes here).
+    std::uint32_t n, traducoes;
+    std::memcpy(&n, en.data() + 8, 4);
+    std::memcpy(&traducoes, en.data() + 16, 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t longe = 0x7fff0000;
+        std::memcpy(&foraDoArquivo[traducoes + 8 * i + 4], &longe, 4);
+    }
+    std::string magico = en;
+    magico[0] ^= 1;
+    const struct {
+        const char* nome;
+        std::string dados;
+    } casos[] = {
+        {"zero length", ""},
+        {"truncated", en.substr(0, en.size() / 2)},
+        {"bad magic", magico},
+        {"garbled body, header kept", garbled},
+        {"offsets out of range", foraDoArquivo},
+        {"a header naming a path", catalogoDe("../../pwn", "Rules")},
+        {"a header naming a language the game has not", catalogoDe("xx", "Rules")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente ambiente({{"LANGUAGE", "en:de"}, {"LC_ALL", "en_US.UTF-8"}});
+        if (!Ambiente::localeAusente().empty()) GTEST_SKIP() << "en_US.UTF-8 is not installed";
+        Catalogos catalogos;
+        catalogos.escreve("en", c.dados);
+        const std::string erro = catalogos.inicia();
+        EXPECT_EQ(idioma::atual(), "");
+        EXPECT_STREQ(traduz("Regras"), "Regras");
+        EXPECT_EQ(idioma::arquivo(NOVO_JOGO.imagem), NOVO_JOGO.imagem);
+        EXPECT_EQ(erro, "cromavel: aviso: catálogo danificado, o jogo segue em português: " +
+                            catalogos.mo("en").string() + "\n");
+    }
+}
+
+// Only one of the game's own catalogs is ever read: a language asked for
+// as a path, or found under a name that is no short code, is Portuguese,
+// even where a catalog lies there. The first case shows the fixture can
+// tell a catalog read.
+TEST(Idioma, SoOsCatalogosDoJogo) {
+    const struct {
+        const char* nome;
+        std::map<std::string, std::string> ambiente;
+        const char* pasta;  // where the stray catalog lies, under locale/
+        const char* lingua;
+        const char* regras;
+    } casos[] = {
+        {"a catalog of the game's",
+         {{"LANGUAGE", "en"}, {"LC_ALL", "en_US.UTF-8"}},
+         "en",
+         "en",
+         "Evil"},
+        {"LANGUAGE a path",
+         {{"LANGUAGE", "../evil"}, {"LC_ALL", "en_US.UTF-8"}},
+         "../evil",
+         "",
+         "Regras"},
+        {"a path before a language",
+         {{"LANGUAGE", "../evil:de"}, {"LC_ALL", "en_US.UTF-8"}},
+         "../evil",
+         "",
+         "Regras"},
+        {"a folder named with a codeset", {{"LC_ALL", "de_DE.UTF-8"}}, "de_DE.UTF-8", "", "Regras"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente ambiente(c.ambiente);
+        if (!Ambiente::localeAusente().empty()) {
+            std::cout << "[  SKIPPED ] " << c.nome << ": a locale is not installed\n";
+            continue;
+        }
+        Catalogos catalogos;
+        catalogos.escreve(c.pasta, catalogoDe("en", "Evil"));
+        EXPECT_EQ(catalogos.inicia(), "");
+        EXPECT_EQ(idioma::atual(), c.lingua);
+        EXPECT_STREQ(traduz("Regras"), c.regras);
+    }
+}
+
 // ------------------------------------------------ screens in the language
 
 class Tela : public apoio::ComPastaDeRecordes<sim::Teste> {
@@ -187,7 +330,7 @@ protected:
 // images/ otherwise; the game's own language never looks elsewhere.
 TEST_F(Tela, FigurasDoIdiomaQuandoHa) {
     fs::create_directories("images/en");
-    apoio::escreveArquivo(idioma::noIdioma(NOVO_JOGO.imagem, "en"), "a picture");
+    apoio::escreveArquivo(idioma::noIdioma(NOVO_JOGO.imagem, "en"), apoio::png());
     const struct {
         const char* nome;
         std::map<std::string, std::string> ambiente;

@@ -5,6 +5,7 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Janela.h"
 #include "Recursos.h"
 #include "Tabuleiro.h"
 #include "apoio.h"
@@ -502,7 +504,7 @@ TEST_F(Inicio, AvisaOsArquivosQueFaltamESegue) {
     for (const char* d : {"images", "sounds", "fonts"}) fs::create_directory(d);
     for (const char* f : TODOS_OS_ARQUIVOS)
         if (std::string(f) != arquivo::FUNDO_REGRAS && std::string(f) != SAIR.imagem)
-            apoio::escreveArquivo(f, "x");
+            apoio::escreveArquivo(f, std::string(f).rfind("images/", 0) == 0 ? apoio::png() : "x");
     sim::falhaArquivo(SAIR.imagem);
     saiDoMenu();
     EXPECT_TRUE(roda());
@@ -518,15 +520,20 @@ TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
     const struct {
         const char* nome;
         bool pasta;
+        bool lancador;  // the launcher has said it already
         bool aviso;
-    } casos[] = {{"folder present", true, false}, {"no folder", false, true}};
+    } casos[] = {{"folder present", true, false, false},
+                 {"no folder", false, false, true},
+                 {"no folder, told by the launcher", false, true, false}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         limpo();
         fs::remove_all("recordes");
         if (caso.pasta) fs::create_directory("recordes");
+        if (caso.lancador) setenv(RECORDE_JA_AVISADO, "1", 1);
         saiDoMenu();
         EXPECT_TRUE(roda());
+        unsetenv(RECORDE_JA_AVISADO);
         const std::string aviso =
             "cromavel: aviso: o recorde não será guardado: a pasta recordes/ não existe\n";
         EXPECT_EQ(erro.find(aviso) != std::string::npos, caso.aviso) << erro;
@@ -539,9 +546,9 @@ TEST_F(Inicio, AvisaUmaVezQuandoORecordeNaoFica) {
 
 TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     // The menu's button is loaded at every drawing of the menu: here twice,
-    // around a visit to the rules.
+    // around a visit to the rules. Whole, but Allegro cannot read it.
     fs::create_directory("images");
-    apoio::escreveArquivo(NOVO_JOGO.imagem, "not a picture");
+    apoio::escreveArquivo(NOVO_JOGO.imagem, apoio::png());
     sim::falhaArquivo(NOVO_JOGO.imagem);
     sim::clique(1.0, 200, 380);  // rules
     sim::clique(2.0, 700, 570);  // back
@@ -557,6 +564,45 @@ TEST_F(Inicio, ArquivoPresenteMasIlegivelEhNomeadoUmaVez) {
     EXPECT_EQ(ausentes.substr(0, ausentes.find('\n')).find(NOVO_JOGO.imagem), std::string::npos)
         << "the file is there: " << erro;
     EXPECT_TRUE(desenhosDe(sim::mostrado(), NOVO_JOGO.imagem).empty());
+}
+
+// A picture damaged on disk (cut short, garbled) never reaches Allegro,
+// whose PNG loader would leave a locked picture behind at every load: it is
+// named once and the screen goes on without it.
+TEST_F(Inicio, FiguraDanificadaNaoChegaAoAllegro) {
+    const std::string inteira = apoio::png(40, 30);
+    // A file each: a name is told once a run.
+    const struct {
+        const char* nome;
+        const char* arquivo;
+        std::string conteudo;
+    } casos[] = {
+        {"PNG cut to half", arquivo::FUNDO_REGRAS, inteira.substr(0, inteira.size() / 2)},
+        {"PNG without its end", REGRAS.imagem, inteira.substr(0, inteira.size() - 12)},
+        {"garbage", SAIR.imagem, std::string("\0garbled\0", 9)},
+        {"empty", REINICIAR_RECORDE.imagem, ""},
+        {"JPEG cut short", arquivo::FUNDO_MENU, std::string("\xff\xd8\xff\xda\x00\x02\x12\x34", 8)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpo();
+        fs::create_directories("images");
+        apoio::escreveArquivo(c.arquivo, c.conteudo);
+        sim::clique(1.0, 200, 380);  // rules
+        sim::clique(2.0, 700, 570);  // back: the menu drawn twice
+        saiDoMenu(3.0);
+        EXPECT_TRUE(roda());
+        EXPECT_EQ(contaCargas(c.arquivo), 0);
+        const std::string linha =
+            std::string("cromavel: aviso: arquivo de dados ilegível: ") + c.arquivo + "\n";
+        EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+        EXPECT_EQ(erro.find(linha), erro.rfind(linha)) << erro;
+        EXPECT_TRUE(desenhosDe(sim::mostrado(), c.arquivo).empty());
+        const bool doMenu = c.arquivo != std::string(arquivo::FUNDO_REGRAS);
+        EXPECT_EQ(sim::doTipo(sim::mostrado(), Tipo::DESENHO).size(), doMenu ? 4u : 5u)
+            << "the menu's other pictures";
+        fs::remove(c.arquivo);
+    }
 }
 
 // A screen whose event queue cannot be made could never be left: it ends at
@@ -1003,6 +1049,54 @@ TEST_F(Menu, NovoJogoERegrasComecamDoPreto) {
         EXPECT_EQ(primeiro->front().cor, (sim::Cor{0, 0, 0, 255}));
         for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
             EXPECT_TRUE(desenhosDe(*primeiro, b->imagem).empty()) << "the menu shows through";
+    }
+}
+
+// A screen whose background is missing starts from black wherever it is
+// drawn, not over the screen before it: the menu after the rules or a game,
+// the loading bar after the difficulty choice.
+TEST_F(Menu, TelaSemFundoNaoMostraATelaAnterior) {
+    const struct {
+        const char* nome;
+        Retangulo botao;
+        const char* fundo;                 // missing here
+        const char* propria;               // a picture of the screen's own
+        std::vector<std::string> alheias;  // pictures of the screen before
+    } casos[] = {
+        {"menu after the rules",
+         REGRAS.alvo,
+         arquivo::FUNDO_MENU,
+         NOVO_JOGO.imagem,
+         {arquivo::FUNDO_REGRAS, VOLTAR.imagem}},
+        {"menu after a game",
+         NOVO_JOGO.alvo,
+         arquivo::FUNDO_MENU,
+         NOVO_JOGO.imagem,
+         {arquivo::FUNDO_TABULEIRO, PADS[VERDE].imagem, VOLTAR.imagem}},
+        {"loading after the difficulty choice",
+         NOVO_JOGO.alvo,
+         arquivo::LOADING,
+         arquivo::LOADING_BOLA,
+         {DIFICULDADES[0].botao.imagem}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::falhaArquivo(c.fundo);
+        sim::guardaQuadros();
+        sim::clique(1.0, (c.botao.x0 + c.botao.x1) / 2, (c.botao.y0 + c.botao.y1) / 2);
+        roda();
+
+        int vistos = 0;
+        for (const auto& quadro : sim::quadrosMostrados()) {
+            if (desenhosDe(quadro, c.propria).empty()) continue;
+            ++vistos;
+            ASSERT_FALSE(quadro.empty());
+            EXPECT_EQ(quadro.front().tipo, Tipo::LIMPA) << quadro.front();
+            for (const std::string& alheia : c.alheias)
+                EXPECT_TRUE(desenhosDe(quadro, alheia).empty()) << alheia << " shows through";
+        }
+        EXPECT_GE(vistos, 2) << "the screen was shown before and after the other";
     }
 }
 

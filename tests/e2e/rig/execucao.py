@@ -27,13 +27,18 @@ class Rig:
              of pictures, images/<language>/, as a whole).
     title:   the name of the window to wait for after start (the game's).
     x:       start an X server: True for Xvfb, "xwayland" for weston running
-             X programs through Xwayland (False: the program gets no DISPLAY).
+             X programs through Xwayland, "sem-glx" for Xvfb without OpenGL
+             (False: the program gets no DISPLAY).
     sound:   start a sound server and record it: True for PulseAudio,
              "pipewire" for PipeWire's (False: none at all).
     record:  content for recordes/recordes.txt (None: no file).
     remove:  data files (e.g. "images/regras.png") left out of the working dir;
              "recordes" leaves out the record's folder.
     garble:  data files replaced by bytes that decode as nothing.
+    truncate: data files cut to the first half of their bytes, as an
+             interrupted copy leaves them.
+    write:   files of the working dir ({path: bytes}) written in place of
+             what it would link (leave their folder's link out with `remove`).
     stdin:   give the program a pipe on stdin (write with send_line).
     window:  wait for the window named `title` after start.
     timeout: seconds for each server, and the window, to show up.
@@ -50,13 +55,14 @@ class Rig:
     """
 
     def __init__(self, program, data, *, title=tabuleiro.TITULO, x=True, sound=True, record=None, remove=(),
-                 garble=(), stdin=False, window=True, timeout=30.0, env=None, bare=False,
+                 garble=(), truncate=(), write=None, stdin=False, window=True, timeout=30.0, env=None, bare=False,
                  preload=None, look=None):
         self.program = [program] if isinstance(program, str) else list(program)
         self.data = os.path.abspath(data)
         self.title_name = title
         self.want_x, self.want_sound = x, sound
         self.record_content, self.remove, self.garble = record, set(remove), set(garble)
+        self.truncate, self.write = set(truncate), dict(write or {})
         self.want_stdin, self.want_window, self.timeout = stdin, window, timeout
         self.program_env, self.bare = dict(env or {}), bare
         self.preload = os.path.abspath(preload) if preload else None
@@ -98,7 +104,8 @@ class Rig:
             display = servidores.start_xwayland(self.processos, self.env, self.timeout)
             self.x_server = "weston"
         elif self.want_x:
-            display = servidores.start_x(self.processos, self.timeout)
+            extra = ["-extension", "GLX"] if self.want_x == "sem-glx" else []
+            display = servidores.start_x(self.processos, self.timeout, extra)
             self.x_server = "xvfb"
         if self.want_x:
             self.env["DISPLAY"] = display
@@ -146,8 +153,17 @@ class Rig:
                 if rel in self.garble:
                     with open(os.path.join(work, rel), "wb") as f:
                         f.write(b"\0garbled\0")
+                elif rel in self.truncate:
+                    with open(os.path.join(src, name), "rb") as f:
+                        whole = f.read()
+                    with open(os.path.join(work, rel), "wb") as f:
+                        f.write(whole[:len(whole) // 2])
                 elif rel not in self.remove:
                     os.symlink(os.path.join(src, name), os.path.join(work, rel))
+        for rel, content in self.write.items():
+            os.makedirs(os.path.dirname(os.path.join(work, rel)), exist_ok=True)
+            with open(os.path.join(work, rel), "wb") as f:
+                f.write(content)
         if "recordes" not in self.remove:
             os.makedirs(os.path.join(work, "recordes"))
             if self.record_content is not None:
@@ -246,6 +262,10 @@ class Rig:
 
     def exists(self, rel):
         return os.path.exists(self.path(rel))
+
+    def unreadable(self, rel):
+        """Whether the run made data file `rel` one the game cannot read."""
+        return rel in self.garble or rel in self.truncate
 
     def end_display(self):
         """Ends the X server (Xvfb, or weston with its Xwayland) as a
