@@ -9,8 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Idioma.h"
 #include "Recorde.h"
-#include "Recursos.h"
 
 namespace {
 
