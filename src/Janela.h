@@ -28,7 +28,8 @@ bool abreJanela(Janela& janela);
 inline constexpr int QUADROS_DE_SOM = 1024;
 
 // The sound device with the one sample instance every sound of the run
-// shares; without it, a warning and the game runs silent.
+// shares; without it, a warning and the game runs silent. Should its sound
+// server go away, the game runs silent until one answers again.
 void iniciaAudio();
 
 #endif
