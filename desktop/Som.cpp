@@ -25,6 +25,9 @@ constexpr pa_usec_t TENTATIVA = PA_USEC_PER_SEC;
 struct Vigia {
     pa_threaded_mainloop* laco = nullptr;
     pa_context* conexao = nullptr;
+    // The next try, when one is due: never two, as a connection that fails
+    // at once says so twice (its state, and pa_context_connect's result).
+    pa_time_event* tentativa = nullptr;
     void (*perdeu)() = nullptr;
     bool (*voltou)() = nullptr;
     bool vigiando = false;  // the first connection was made
@@ -45,15 +48,17 @@ void desfaz() {
 
 void tentaDeNovo(pa_mainloop_api* api, pa_time_event* evento, const struct timeval*, void*) {
     api->time_free(evento);
+    vigia.tentativa = nullptr;
     conecta();
 }
 
 void maisTarde() {
     desfaz();
+    if (vigia.tentativa) return;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(vigia.laco);
     struct timeval quando;
     pa_timeval_add(pa_gettimeofday(&quando), TENTATIVA);
-    api->time_new(api, &quando, tentaDeNovo, nullptr);
+    vigia.tentativa = api->time_new(api, &quando, tentaDeNovo, nullptr);
 }
 
 void mudou(pa_context* conexao, void*) {
