@@ -130,7 +130,8 @@ void vigiaOSom(void (*perdeu)(), bool (*voltou)()) {
     pa_threaded_mainloop_unlock(vigia.laco);
     // No server answers: Allegro plays to another device, or to none.
     if (!vigiando) return fecha();
-    std::atexit(paraDeVigiar);
+    // A watch that could outlive Allegro's sound is no watch at all.
+    if (std::atexit(paraDeVigiar) != 0) paraDeVigiar();
 }
 
 }  // namespace plataforma

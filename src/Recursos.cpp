@@ -113,6 +113,9 @@ void desenha(const tabuleiro::Botao& botao, const Imagem& imagem) {
 void toca(const Som& som, float ganho) {
     if (!som) return;
     const Trava trava(travaDoSom());
+    // Without a voice it would wait, and sound once the server is back, long
+    // after the moment it belongs to (and hold the one instance meanwhile).
+    if (!al_get_default_voice()) return;
     al_play_sample(som.get(), ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
 }
 

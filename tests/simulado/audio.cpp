@@ -51,6 +51,8 @@ void ligaMixer(ALLEGRO_VOICE* voz) {
     s.vozDoMixer = voz;
     Registro r = novo(Tipo::VOZ);
     r.alca = voz;
+    for (const std::string& arquivo : sim::soando())
+        r.texto += (r.texto.empty() ? "" : " ") + arquivo;
     anota(r);
 }
 
@@ -156,14 +158,14 @@ ALLEGRO_CHANNEL_CONF al_get_mixer_channels(const ALLEGRO_MIXER* mixer) {
 }
 
 ALLEGRO_VOICE* al_create_voice(unsigned int freq, ALLEGRO_AUDIO_DEPTH depth,
-                               ALLEGRO_CHANNEL_CONF chan_conf) {
+                               ALLEGRO_CHANNEL_CONF chanConf) {
     chegada();
     (void)depth;
     if (!e().audio) {
         erro("al_create_voice: audio is not installed");
         return nullptr;
     }
-    return e().falhaVoz ? nullptr : novaVoz(freq, chan_conf);
+    return e().falhaVoz ? nullptr : novaVoz(freq, chanConf);
 }
 
 void al_destroy_voice(ALLEGRO_VOICE* voice) {

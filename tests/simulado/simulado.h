@@ -95,7 +95,8 @@ enum class Tipo {
     CURSOR,       // al_set_system_mouse_cursor: alvo = display, quantidade = cursor id
     JANELA,       // an event of the window came: alvo = display, quantidade = event type, sucesso = the
                   // display sends it (an expose needs ALLEGRO_GENERATE_EXPOSE_EVENTS)
-    VOZ,          // the default mixer's voice changed: alca = the voice it plays to now (null: none), sucesso
+    VOZ,          // the default mixer's voice changed: alca = the voice it plays to now (null: none), texto =
+                  // the files sounding then, by spaces
     SERVIDOR,     // the sound server: arquivo = "vigia" (the watch began), "perdeu" or "voltou" (told to the
                   // watch; sucesso = what it answered)
 };
@@ -286,8 +287,8 @@ void duracao(const std::string& arquivo, double segundos);  // play length at sp
 std::vector<std::string> soando();                          // files sounding now, oldest first
 // Reserving samples makes the default mixer and a voice for it. Without a
 // voice, plays stand still (soando() is empty) and go on when it is back.
-bool comVoz();                          // the default mixer plays to a live voice
-void falhaVoz(bool falha = true);       // al_create_voice NULL
+bool comVoz();                     // the default mixer plays to a live voice
+void falhaVoz(bool falha = true);  // al_create_voice NULL
 
 // Message box.
 void caixaDemora(double segundos);  // clock advance while a box is open
