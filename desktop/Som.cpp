@@ -54,7 +54,8 @@ void tentaDeNovo(pa_mainloop_api* api, pa_time_event* evento, const struct timev
 
 void maisTarde() {
     desfaz();
-    if (vigia.tentativa) return;
+    // Before the first connection there is nothing to watch yet.
+    if (!vigia.vigiando || vigia.tentativa) return;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(vigia.laco);
     struct timeval quando;
     pa_timeval_add(pa_gettimeofday(&quando), TENTATIVA);

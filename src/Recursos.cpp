@@ -9,7 +9,6 @@
 
 #include "Idioma.h"
 
-void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 namespace {
 
 // Held by every call the game makes on Allegro's sound, as calaOSom and
@@ -24,6 +23,7 @@ using Trava = std::lock_guard<std::mutex>;
 
 }  // namespace
 
+void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
 void Libera::operator()(ALLEGRO_SAMPLE* som) const {
     const Trava trava(travaDoSom());
     al_destroy_sample(som);
@@ -131,8 +131,8 @@ void para(ALLEGRO_SAMPLE_ID* id) {
 }
 
 void calaOSom() {
-    const Trava trava(travaDoSom());
     diz(traduz("aviso: o servidor de som se foi; o jogo segue mudo até ele voltar"));
+    const Trava trava(travaDoSom());
     // Without a voice the mixer and what is attached to it stand still.
     al_set_default_voice(nullptr);
 }
