@@ -44,7 +44,8 @@ estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace; then new records on a slow disk.
+# memory, click to light, playback pace, idle after the sound server's
+# restart; then new records on a slow disk.
 # Printed side by side, not asserted.
 bench: deps-test build
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
