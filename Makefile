@@ -53,10 +53,10 @@ estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace; then new records on a slow disk,
-# and the record's load from a small file and from huge ones, and what
-# checking the pictures and catalogs whole costs. Printed side by side, not
-# asserted.
+# memory, click to light, playback pace, idle after the sound server's
+# restart; then new records on a slow disk, the record's load from a small
+# file and from huge ones, and what checking the pictures and catalogs whole
+# costs. Printed side by side, not asserted.
 bench: deps-test build
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so

@@ -9,6 +9,10 @@ deadline that says what it waited for.
 
     python3 bench/comparacao.py --jogo build/run/cromavel --piso build/piso --dados build/run
 
+The sound server is ended and started anew at the end of each run, and the
+idle CPU read while it is gone and once the new one is up (the floor, plain
+Allegro, is left writing to the server that went away).
+
 Start-up is timed from the exec to the first frame that shows the menu (the
 floor's picture), read from the X server every millisecond or so; a click's
 way to the screen from the release XTEST delivered to the pad seen lit, and
@@ -61,6 +65,18 @@ def uso_ocioso(r, segundos):
     inicio, t0 = cpu(pid), time.monotonic()
     time.sleep(segundos)
     return (cpu(pid) - inicio) / (time.monotonic() - t0)
+
+
+def reinicia_o_som(r, segundos, resultado):
+    """The sound server ended and a new one started at the same socket, as
+    a desktop restarts it: the share of a core used while it is gone, and
+    once the new one has been up for a few seconds."""
+    r.end_sound()
+    time.sleep(1.0)
+    resultado["sem_som"] = uso_ocioso(r, segundos)
+    r.restart_sound()
+    time.sleep(3.0)
+    resultado["reinicio"] = uso_ocioso(r, segundos)
 
 
 def espera(cond, prazo, oque, visto):
@@ -260,6 +276,7 @@ def mede_jogo(args, resultado):
         resultado["jogo"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
         ouve(r, relogio, resultado["jogo"]["soltos"], resultado["jogo"])
+        reinicia_o_som(r, args.segundos, resultado["jogo"])
         r.click(*telas.inside(telas.SAIR))
         r.wait_exit(PRAZO)
 
@@ -299,6 +316,7 @@ def mede_piso(args, resultado):
         # its games.
         resultado["piso"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["piso"]["pico"] = memoria_mib(pid, "VmHWM")
+        reinicia_o_som(r, args.segundos, resultado["piso"])
 
 
 # ---------------------------------------------------------------- the table
@@ -324,6 +342,8 @@ def tabela(args, res):
                         "ms", 1000, 0))
     nomes = {"menu": "menu, music playing", "regras": "rules", "dificuldade": "difficulty",
              "espera": "waiting for a press"}
+    nomes.update(sem_som="menu, sound server gone",
+                 reinicio="menu, after the sound server's restart")
     for tela, nome in nomes.items():
         linhas.append(linha("idle CPU, %s (%.0f s)" % (nome, args.segundos), jogo[tela],
                             piso[tela], "% core", 100))

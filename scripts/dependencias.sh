@@ -3,11 +3,12 @@
 # Installs the Debian packages the build (and, with "teste", the tests) need.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -e
-# libx11-dev: the game links Xlib itself, to end when its display goes away.
+# libx11-dev: the game links Xlib itself, to end when its display goes away;
+# libpulse-dev: and the sound server's library, to follow its server.
 # zlib1g-dev: pictures are checked whole before Allegro reads them.
 pacotes="g++ make cmake pkg-config dpkg-dev fonts-liberation gettext liballegro5-dev \
 liballegro-image5-dev liballegro-ttf5-dev liballegro-audio5-dev liballegro-acodec5-dev \
-liballegro-dialog5-dev libx11-dev zlib1g-dev"
+liballegro-dialog5-dev libx11-dev libpulse-dev zlib1g-dev"
 # Installed without their recommended packages: the players' desktops the
 # end-to-end tests stand in for, PipeWire (with its PulseAudio server) and
 # Wayland (weston, running the game through Xwayland). PipeWire's

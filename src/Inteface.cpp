@@ -216,7 +216,7 @@ bool Interface::inicio() {
     // itself; clicks made meanwhile never reach the menu's fresh queue. A
     // screen that ended for want of an event queue ends the menu at once.
     auto visita = [&](auto tela) {
-        if (tocando) al_stop_sample(&fundoMusical_id);
+        if (tocando) para(&fundoMusical_id);
         al_clear_to_color(al_map_rgb(0, 0, 0));
         fila_eventos.reset();
         if (tela()) return Decisao::semFila();

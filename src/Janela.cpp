@@ -111,5 +111,7 @@ void iniciaAudio() {
     if (!al_init_acodec_addon() || !al_reserve_samples(1)) {
         diz(traduz("aviso: o som não pôde ser preparado; o jogo segue mudo"));
         al_uninstall_audio();
+        return;
     }
+    plataforma::vigiaOSom(calaOSom, devolveOSom);
 }

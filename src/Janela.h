@@ -32,7 +32,8 @@ inline constexpr const char* RECORDE_JA_AVISADO = "CROMAVEL_RECORDE_AVISADO";
 inline constexpr int QUADROS_DE_SOM = 1024;
 
 // The sound device with the one sample instance every sound of the run
-// shares; without it, a warning and the game runs silent.
+// shares; without it, a warning and the game runs silent. Should its sound
+// server go away, the game runs silent until one answers again.
 void iniciaAudio();
 
 #endif

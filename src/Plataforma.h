@@ -22,6 +22,14 @@ void vigiaATela();
 // nothing is seen missing.
 std::string faltaParaAJanela();
 
+// Once the sound is up: watches the sound server it plays to, at no cost
+// while nothing changes. Should the server go away, `perdeu` is called;
+// once a server answers again, `voltou`, which says whether the sound is
+// back (if not, the watch asks again a little later). Both may come on a
+// thread of the platform's own, at any moment. Where the sound has no
+// server to lose, nothing is watched.
+void vigiaOSom(void (*perdeu)(), bool (*voltou)());
+
 }  // namespace plataforma
 
 #endif

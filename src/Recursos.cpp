@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,8 +11,25 @@
 #include "Idioma.h"
 #include "Integridade.h"
 
+namespace {
+
+// Held by every call the game makes on Allegro's sound, as calaOSom and
+// devolveOSom may come from another thread: nothing plays or stops while
+// the voice changes under it.
+std::mutex& travaDoSom() {
+    static std::mutex trava;
+    return trava;
+}
+
+using Trava = std::lock_guard<std::mutex>;
+
+}  // namespace
+
 void Libera::operator()(ALLEGRO_BITMAP* imagem) const { al_destroy_bitmap(imagem); }
-void Libera::operator()(ALLEGRO_SAMPLE* som) const { al_destroy_sample(som); }
+void Libera::operator()(ALLEGRO_SAMPLE* som) const {
+    const Trava trava(travaDoSom());
+    al_destroy_sample(som);
+}
 void Libera::operator()(ALLEGRO_FONT* fonte) const { al_destroy_font(fonte); }
 void Libera::operator()(ALLEGRO_EVENT_QUEUE* fila) const { al_destroy_event_queue(fila); }
 void Libera::operator()(ALLEGRO_DISPLAY* tela) const { al_destroy_display(tela); }
@@ -54,7 +72,12 @@ Imagem carregaImagem(const char* arquivo) {
 Som carregaSom(const char* arquivo) {
     // Without a sound device nothing could play it anyway.
     if (!al_is_audio_installed()) return nullptr;
-    return confere(Som(al_load_sample(arquivo)), arquivo);
+    ALLEGRO_SAMPLE* som;
+    {
+        const Trava trava(travaDoSom());
+        som = al_load_sample(arquivo);
+    }
+    return confere(Som(som), arquivo);
 }
 
 Fonte carregaFonte(const char* arquivo, int tamanho) {
@@ -93,11 +116,46 @@ void desenha(const tabuleiro::Botao& botao, const Imagem& imagem) {
 }
 
 void toca(const Som& som, float ganho) {
-    if (som) al_play_sample(som.get(), ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
+    if (!som) return;
+    const Trava trava(travaDoSom());
+    // Without a voice it would wait, and sound once the server is back, long
+    // after the moment it belongs to (and hold the one instance meanwhile).
+    if (!al_get_default_voice()) return;
+    al_play_sample(som.get(), ganho, 0.0f, 1.0f, ALLEGRO_PLAYMODE_ONCE, nullptr);
 }
 
 bool tocaEmLaco(const Som& som, ALLEGRO_SAMPLE_ID* id) {
-    return som && al_play_sample(som.get(), 1.0f, 0.0f, 1.0f, ALLEGRO_PLAYMODE_LOOP, id);
+    if (!som) return false;
+    const Trava trava(travaDoSom());
+    return al_play_sample(som.get(), 1.0f, 0.0f, 1.0f, ALLEGRO_PLAYMODE_LOOP, id);
+}
+
+void para(ALLEGRO_SAMPLE_ID* id) {
+    const Trava trava(travaDoSom());
+    al_stop_sample(id);
+}
+
+void calaOSom() {
+    diz(traduz("aviso: o servidor de som se foi; o jogo segue mudo até ele voltar"));
+    const Trava trava(travaDoSom());
+    // Without a voice the mixer and what is attached to it stand still.
+    al_set_default_voice(nullptr);
+}
+
+bool devolveOSom() {
+    const Trava trava(travaDoSom());
+    ALLEGRO_MIXER* mixer = al_get_default_mixer();
+    if (!mixer || al_get_default_voice()) return true;
+    // The voice Allegro makes for its mixer: 16 bits, at the mixer's rate.
+    ALLEGRO_VOICE* voz = al_create_voice(al_get_mixer_frequency(mixer), ALLEGRO_AUDIO_DEPTH_INT16,
+                                         al_get_mixer_channels(mixer));
+    if (!voz) return false;
+    if (!al_attach_mixer_to_voice(mixer, voz)) {
+        al_destroy_voice(voz);
+        return false;
+    }
+    al_set_default_voice(voz);
+    return true;
 }
 
 void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,

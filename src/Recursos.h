@@ -54,6 +54,18 @@ void desenha(const tabuleiro::Botao& botao, const Imagem& imagem);
 void toca(const Som& som, float ganho);
 // Plays looped; true when it started, and then `id` can stop it.
 bool tocaEmLaco(const Som& som, ALLEGRO_SAMPLE_ID* id);
+// Stops what tocaEmLaco started.
+void para(ALLEGRO_SAMPLE_ID* id);
+
+// The sound server went away (see plataforma::vigiaOSom): Allegro's voice,
+// whose thread would spin writing to it, goes, and the game runs silent,
+// after one line on stderr. The samples and the one reserved instance stay:
+// every handle a screen holds stays good, and what plays meanwhile waits.
+void calaOSom();
+// A server answers again: a new voice takes the mixer, and what was playing
+// (the menu's music) plays on. False when the voice could not be made.
+bool devolveOSom();
+
 void escreve(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,
              const char* texto);
 void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde, int alinhamento,

@@ -175,7 +175,7 @@ class Pacote(unittest.TestCase):
         nomes = {d.split()[0] for d in depende}
         for pacote in ("liballegro5.2", "liballegro-image5.2", "liballegro-ttf5.2",
                        "liballegro-audio5.2", "liballegro-acodec5.2", "liballegro-dialog5.2",
-                       "libc6", "libstdc++6", "libx11-6", "fonts-liberation"):
+                       "libc6", "libstdc++6", "libx11-6", "libpulse0", "fonts-liberation"):
             self.assertIn(pacote, nomes)
         for d in depende:
             self.assertRegex(d, r"^\S+( \(>= \S+\))?$")

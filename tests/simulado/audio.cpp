@@ -20,7 +20,11 @@ int proximoToque = 1;  // never restarts, so an id from an earlier test is unkno
 
 namespace sim::interno {
 
-bool soa(const Toque& t) { return !t.parado && t.som->vivo && e().relogio < t.fim; }
+bool ocupa(const Toque& t) {
+    return !t.parado && t.som->vivo && (t.suspenso || e().relogio < t.fim);
+}
+
+bool soa(const Toque& t) { return ocupa(t) && !t.suspenso; }
 
 void paraTudo() {
     for (Toque& t : e().toques) t.parado = true;
@@ -28,11 +32,64 @@ void paraTudo() {
 
 }  // namespace sim::interno
 
+namespace {
+
+// The default mixer plays to `voz` from now on (none: it stands still, and
+// so does every play on it).
+void ligaMixer(ALLEGRO_VOICE* voz) {
+    Estado& s = e();
+    if (voz == s.vozDoMixer) return;
+    for (Toque& t : s.toques) {
+        if (!voz && !t.suspenso) {
+            t.suspenso = true;
+            t.resta = t.fim - s.relogio;
+        } else if (voz && t.suspenso) {
+            t.suspenso = false;
+            t.fim = s.relogio + t.resta;
+        }
+    }
+    s.vozDoMixer = voz;
+    Registro r = novo(Tipo::VOZ);
+    r.alca = voz;
+    for (const std::string& arquivo : sim::soando())
+        r.texto += (r.texto.empty() ? "" : " ") + arquivo;
+    anota(r);
+}
+
+ALLEGRO_VOICE* novaVoz(unsigned frequencia, ALLEGRO_CHANNEL_CONF canais) {
+    auto& vozes = e().vozes;
+    vozes.push_back(std::make_unique<ALLEGRO_VOICE>());
+    vozes.back()->frequencia = frequencia;
+    vozes.back()->canais = canais;
+    return vozes.back().get();
+}
+
+// A voice made here and not destroyed, or NULL after recording why not.
+ALLEGRO_VOICE* vozValida(ALLEGRO_VOICE* voz, const char* funcao) {
+    for (const auto& v : e().vozes)
+        if (v.get() == voz) {
+            if (v->viva) return voz;
+            erro("%s: voice already destroyed", funcao);
+            return nullptr;
+        }
+    erro("%s: %s voice", funcao, voz ? "unknown" : "NULL");
+    return nullptr;
+}
+
+ALLEGRO_MIXER mixerPadrao;
+
+// Allegro's default mixer, and the voice it makes for it.
+constexpr unsigned FREQUENCIA_PADRAO = 44100;
+
+}  // namespace
+
 namespace sim {
 
 void falhaAudio(bool falha) { e().falhaAudio = falha; }
 void falhaReserva(bool falha) { e().falhaReserva = falha; }
 void duracao(const std::string& arquivo, double segundos) { e().duracoes[arquivo] = segundos; }
+bool comVoz() { return e().vozDoMixer != nullptr; }
+void falhaVoz(bool falha) { e().falhaVoz = falha; }
 std::vector<std::string> soando() {
     std::vector<std::string> saida;
     for (const Toque& t : e().toques)
@@ -59,6 +116,8 @@ void al_uninstall_audio(void) {
     e().audio = false;
     e().reservas = 0;
     paraTudo();
+    for (auto& v : e().vozes) v->viva = false;
+    e().vozPadrao = e().vozDoMixer = nullptr;
     Registro r = novo(Tipo::DESINSTALA);
     r.arquivo = "audio";
     anota(r);
@@ -74,7 +133,77 @@ bool al_reserve_samples(int reserveSamples) {
     if (!e().audio) erro("al_reserve_samples: audio is not installed (real Allegro aborts here)");
     if (r.sucesso) e().reservas = reserveSamples;
     anota(r);
+    if (r.sucesso && !e().vozPadrao) {
+        e().vozPadrao = novaVoz(FREQUENCIA_PADRAO, ALLEGRO_CHANNEL_CONF_2);
+        ligaMixer(e().vozPadrao);
+    }
     return r.sucesso;
+}
+
+ALLEGRO_MIXER* al_get_default_mixer(void) {
+    chegada();
+    return e().reservas > 0 ? &mixerPadrao : nullptr;
+}
+
+unsigned int al_get_mixer_frequency(const ALLEGRO_MIXER* mixer) {
+    chegada();
+    if (mixer != &mixerPadrao) erro("al_get_mixer_frequency: not a mixer");
+    return FREQUENCIA_PADRAO;
+}
+
+ALLEGRO_CHANNEL_CONF al_get_mixer_channels(const ALLEGRO_MIXER* mixer) {
+    chegada();
+    if (mixer != &mixerPadrao) erro("al_get_mixer_channels: not a mixer");
+    return ALLEGRO_CHANNEL_CONF_2;
+}
+
+ALLEGRO_VOICE* al_create_voice(unsigned int freq, ALLEGRO_AUDIO_DEPTH depth,
+                               ALLEGRO_CHANNEL_CONF chanConf) {
+    chegada();
+    (void)depth;
+    if (!e().audio) {
+        erro("al_create_voice: audio is not installed");
+        return nullptr;
+    }
+    return e().falhaVoz ? nullptr : novaVoz(freq, chanConf);
+}
+
+void al_destroy_voice(ALLEGRO_VOICE* voice) {
+    chegada();
+    if (!voice || !vozValida(voice, "al_destroy_voice")) return;  // NULL is allowed
+    voice->viva = false;
+    if (e().vozDoMixer == voice) ligaMixer(nullptr);
+    if (e().vozPadrao == voice) e().vozPadrao = nullptr;
+}
+
+bool al_attach_mixer_to_voice(ALLEGRO_MIXER* mixer, ALLEGRO_VOICE* voice) {
+    chegada();
+    if (mixer != &mixerPadrao || !e().reservas) {
+        erro("al_attach_mixer_to_voice: not a mixer");
+        return false;
+    }
+    if (!vozValida(voice, "al_attach_mixer_to_voice")) return false;
+    if (e().vozDoMixer || voice->frequencia != FREQUENCIA_PADRAO ||
+        voice->canais != ALLEGRO_CHANNEL_CONF_2)
+        return false;
+    ligaMixer(voice);
+    return true;
+}
+
+ALLEGRO_VOICE* al_get_default_voice(void) {
+    chegada();
+    return e().vozPadrao;
+}
+
+void al_set_default_voice(ALLEGRO_VOICE* voice) {
+    chegada();
+    if (voice && !vozValida(voice, "al_set_default_voice")) return;
+    if (e().vozPadrao) {
+        ALLEGRO_VOICE* antiga = e().vozPadrao;
+        e().vozPadrao = nullptr;
+        al_destroy_voice(antiga);
+    }
+    e().vozPadrao = voice;
 }
 
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
@@ -114,13 +243,17 @@ bool al_play_sample(ALLEGRO_SAMPLE* spl, float gain, float pan, float speed, ALL
     r.comId = retId != nullptr;
     int ocupados = 0;
     for (const Toque& t : e().toques)
-        if (soa(t)) ++ocupados;
+        if (ocupa(t)) ++ocupados;
     r.sucesso = s && e().audio && ocupados < e().reservas;
     if (r.sucesso) {
         bool repete = loop == ALLEGRO_PLAYMODE_LOOP || loop == ALLEGRO_PLAYMODE_BIDIR;
         double dur = speed > 0 ? s->duracao / speed : s->duracao;
         Toque t{proximoToque++, s,
                 repete ? std::numeric_limits<double>::infinity() : e().relogio + dur, false};
+        if (!e().vozDoMixer) {
+            t.suspenso = true;
+            t.resta = t.fim - e().relogio;
+        }
         e().toques.push_back(t);
         if (retId) {
             retId->_index = ocupados;
@@ -151,7 +284,7 @@ void al_stop_sample(ALLEGRO_SAMPLE_ID* splId) {
     Registro r = novo(Tipo::PARA);
     r.alca = it->som;
     r.arquivo = it->som->arquivo;
-    r.sucesso = soa(*it);
+    r.sucesso = ocupa(*it);
     it->parado = true;
     anota(r);
 }

@@ -84,15 +84,26 @@ struct ALLEGRO_DISPLAY : Alca {
     int flags = 0;  // al_set_new_display_flags at its creation
 };
 struct ALLEGRO_CONFIG {};  // one, never a handle: see al_get_system_config
+// Voices live until reinicia, so a stale one is recognised; the default mixer
+// is one, never a handle, and exists while samples are reserved.
+struct ALLEGRO_VOICE {
+    unsigned frequencia = 0;
+    ALLEGRO_CHANNEL_CONF canais = ALLEGRO_CHANNEL_CONF_2;
+    bool viva = true;
+};
+struct ALLEGRO_MIXER {};
 
 namespace sim::interno {
 
-// One play of a sample.
+// One play of a sample. While the mixer has no voice it stands still, still
+// playing as far as Allegro is concerned, with `resta` seconds to go.
 struct Toque {
     int id;
     ALLEGRO_SAMPLE* som;
     double fim;  // infinity while looping
     bool parado;
+    bool suspenso = false;
+    double resta = 0;
 };
 
 // An event on its way to the queues registered to `origem`.
@@ -106,6 +117,8 @@ struct Passo {
     Momento quando;
     std::vector<Pendente> eventos;
     bool interrompe = false;
+    // The sound server goes away (-1) or answers again (+1).
+    int servidor = 0;
 };
 
 // What a simulated call is, for matching it against the next step's moment.
@@ -127,6 +140,16 @@ struct Estado {
 
     bool sistema = false, mouse = false, audio = false;
     int reservas = 0;
+    // The voices made, the default one, and the one the default mixer plays
+    // to (none: silence).
+    std::vector<std::unique_ptr<ALLEGRO_VOICE>> vozes;
+    ALLEGRO_VOICE* vozPadrao = nullptr;
+    ALLEGRO_VOICE* vozDoMixer = nullptr;
+    bool falhaVoz = false;
+    // The platform's watch of the sound server (plataforma::vigiaOSom).
+    void (*perdeu)() = nullptr;
+    bool (*voltou)() = nullptr;
+    bool servidorPerdido = false;
 
     bool falhaSistema = false, falhaTela = false, falhaAudio = false, falhaReserva = false,
          falhaMouse = false, falhaFila = false, falhaCriaImagem = false, usaDisco = false;
@@ -265,9 +288,13 @@ ALLEGRO_LOCKED_REGION* trava(ALLEGRO_BITMAP* b, int x, int y, int largura, int a
 int larguraDe(const ALLEGRO_BITMAP* b);
 int alturaDe(const ALLEGRO_BITMAP* b);
 
-// Audio.
+// Audio. A play sounds while its sample lives, it has time left and the
+// mixer has a voice; it holds its instance while it would sound with one.
 bool soa(const Toque& t);
+bool ocupa(const Toque& t);
 void paraTudo();
+// A step's change of the sound server (Passo::servidor), told to the watch.
+void mudaServidor(int servidor);
 
 }  // namespace sim::interno
 

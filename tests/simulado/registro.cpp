@@ -43,6 +43,8 @@ std::string nome(Tipo tipo) {
         case Tipo::ICONE: return "ICONE";
         case Tipo::CURSOR: return "CURSOR";
         case Tipo::JANELA: return "JANELA";
+        case Tipo::VOZ: return "VOZ";
+        case Tipo::SERVIDOR: return "SERVIDOR";
     }
     return "?";
 }
@@ -124,6 +126,14 @@ std::string descreve(const Registro& r) {
         case Tipo::CURSOR: os << ' ' << r.quantidade; break;
         case Tipo::JANELA:
             os << " event " << r.quantidade;
+            ok();
+            break;
+        case Tipo::VOZ:
+            os << (r.alca ? " voice" : " none");
+            ok();
+            break;
+        case Tipo::SERVIDOR:
+            os << ' ' << r.arquivo;
             ok();
             break;
         case Tipo::MOSTRA:

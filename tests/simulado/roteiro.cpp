@@ -138,6 +138,7 @@ void acontece(const Ocorrencia& o) {
             ev.ev.any.source = ev.origem;
             entregaUm(ev);
         }
+        if (p.servidor) mudaServidor(p.servidor);
     } while (!s.passos.empty() && s.passos.front().quando.chamada == Momento::Chamada::JUNTO);
 }
 
@@ -244,6 +245,8 @@ void eventoDaTela(const Momento& quando, ALLEGRO_EVENT_TYPE tipo) {
     acrescenta(Passo{quando, {Pendente{eventoTela(tipo), &fonteDaTela}}, false});
 }
 void deixaPassar(const Momento& quando) { acrescenta(Passo{quando, {}, false}); }
+void perdeServidor(const Momento& quando) { acrescenta(Passo{quando, {}, false, -1}); }
+void voltaServidor(const Momento& quando) { acrescenta(Passo{quando, {}, false, +1}); }
 void interrompe(const Momento& quando) { acrescenta(Passo{quando, {}, true}); }
 
 }  // namespace sim

@@ -95,6 +95,10 @@ enum class Tipo {
     CURSOR,       // al_set_system_mouse_cursor: alvo = display, quantidade = cursor id
     JANELA,       // an event of the window came: alvo = display, quantidade = event type, sucesso = the
                   // display sends it (an expose needs ALLEGRO_GENERATE_EXPOSE_EVENTS)
+    VOZ,          // the default mixer's voice changed: alca = the voice it plays to now (null: none), texto =
+                  // the files sounding then, by spaces
+    SERVIDOR,     // the sound server: arquivo = "vigia" (the watch began), "perdeu" or "voltou" (told to the
+                  // watch; sucesso = what it answered)
 };
 // clang-format on
 
@@ -205,6 +209,13 @@ void clique(const Momento& quando, int x, int y, int botao = 1);  // down and up
 void move(const Momento& quando, int x, int y);                   // mouse axes
 void eventoDaTela(const Momento& quando, ALLEGRO_EVENT_TYPE tipo);
 void deixaPassar(const Momento& quando);  // only lets the moment go by
+// The sound server goes away, or answers again, as the platform's watch
+// (plataforma::vigiaOSom) would tell the game: on the watch's own thread in
+// the real game, here at the moment's call, before its work. Nothing is told
+// without a watch; a return only after a loss, and until the watch is told
+// the sound is back.
+void perdeServidor(const Momento& quando);
+void voltaServidor(const Momento& quando);
 // The code under test stops there, as if it crashed: that call throws
 // std::runtime_error, and so do later calls that would carry on (loads,
 // drawing, reads, waits, rests, flips) until reinicia; releases never throw.
@@ -274,6 +285,10 @@ void tamanho(const std::string& arquivo, int largura, int altura);  // size of a
 // Audio.
 void duracao(const std::string& arquivo, double segundos);  // play length at speed 1 (default 0)
 std::vector<std::string> soando();                          // files sounding now, oldest first
+// Reserving samples makes the default mixer and a voice for it. Without a
+// voice, plays stand still (soando() is empty) and go on when it is back.
+bool comVoz();                     // the default mixer plays to a live voice
+void falhaVoz(bool falha = true);  // al_create_voice NULL
 
 // Message box.
 void caixaDemora(double segundos);  // clock advance while a box is open

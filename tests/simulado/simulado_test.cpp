@@ -717,6 +717,43 @@ TEST_F(Simulado, UmaAmostraReservadaFicaOcupadaEnquantoSoa) {
     EXPECT_TRUE(sim::semErros());
 }
 
+// Without a voice a play stands still, holding its instance, and goes on
+// with what it had left once the mixer has a voice again; a destroyed voice
+// is misuse from then on.
+TEST_F(Simulado, SemVozOToqueParaNoTempoEContinuaComAVozNova) {
+    al_install_audio();
+    al_reserve_samples(1);
+    sim::duracao("sounds/azul.wav", 0.5);
+    ALLEGRO_SAMPLE* azul = al_load_sample("sounds/azul.wav");
+    ASSERT_TRUE(sim::comVoz());
+    ALLEGRO_VOICE* antiga = al_get_default_voice();
+
+    ASSERT_TRUE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr));
+    al_rest(0.2);
+    al_set_default_voice(nullptr);
+    EXPECT_FALSE(sim::comVoz());
+    EXPECT_TRUE(sim::soando().empty());
+    al_rest(10);
+    EXPECT_FALSE(al_play_sample(azul, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr))
+        << "the play standing still holds the instance";
+
+    ALLEGRO_MIXER* mixer = al_get_default_mixer();
+    ALLEGRO_VOICE* voz = al_create_voice(al_get_mixer_frequency(mixer), ALLEGRO_AUDIO_DEPTH_INT16,
+                                         al_get_mixer_channels(mixer));
+    ASSERT_TRUE(al_attach_mixer_to_voice(mixer, voz));
+    al_set_default_voice(voz);
+    EXPECT_EQ(sim::soando(), std::vector<std::string>{"sounds/azul.wav"});
+    al_rest(0.29);
+    EXPECT_EQ(sim::soando(), std::vector<std::string>{"sounds/azul.wav"}) << "0.3 s were left";
+    al_rest(0.02);
+    EXPECT_TRUE(sim::soando().empty());
+    al_destroy_sample(azul);
+    EXPECT_TRUE(sim::semErros());
+
+    al_attach_mixer_to_voice(mixer, antiga);
+    EXPECT_EQ(sim::erros().size(), 1u) << "the old voice was destroyed when replaced";
+}
+
 TEST_F(Simulado, DiscoDizSeOArquivoExisteEOTamanhoDaImagem) {
     std::string pasta = ::testing::TempDir();
     const unsigned char png[24] = {

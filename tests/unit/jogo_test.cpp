@@ -24,6 +24,8 @@
 
 #include "Fila.h"
 #include "Interface.h"
+#include "Plataforma.h"
+#include "Recursos.h"
 #include "Tabuleiro.h"
 #include "apoio.h"
 #include "simulado.h"
@@ -882,6 +884,64 @@ TEST_F(NovoJogo, DepoisDoFimDeJogoOMenuVoltaComAMusicaEIgnoraOsCliquesDaEspera) 
     }
     EXPECT_EQ(passos,
               (std::vector<std::string>{"music", "menu", "stop", "end", "hold", "menu", "music"}));
+}
+
+// ---------------------------------------------------------------------------
+// The sound server gone during a game, and back: no sound is played while
+// it is gone (it would wait, and sound long after its moment, holding the
+// one instance meanwhile); the first sound after its return is heard.
+
+TEST_F(NovoJogo, ServidorDeSomPerdidoNoJogoCalaEOProximoSomSeOuve) {
+    const struct {
+        const char* nome;
+        sim::Momento perde, volta;
+        bool depoisDaResposta;          // back only after round 1 is answered
+        std::vector<std::string> sons;  // each play, and what the watch told
+    } casos[] = {
+        {"lost in the countdown, back before round 1's playback",
+         sim::naPausa(INTERVALO_CONTAGEM),
+         sim::naPausa(PAUSA_RODADA),
+         false,
+         {"sounds/contagem.wav", "perdeu", "voltou", "sounds/verde.wav", "sounds/verde.wav",
+          "sounds/verde.wav", "sounds/azul.wav"}},
+        {"lost while round 1's colour is lit, back after its answer",
+         sim::naPausa(RITMO[FACIL]),
+         sim::naPausa(PAUSA_RODADA),
+         true,
+         {"sounds/contagem.wav", "sounds/contagem.wav", "sounds/contagem.wav",
+          "sounds/contagem.wav", "sounds/contagem.wav", "sounds/verde.wav", "perdeu", "voltou",
+          "sounds/verde.wav", "sounds/azul.wav"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sim::reinicia();
+        ASSERT_TRUE(al_init());
+        ASSERT_TRUE(al_install_mouse());
+        ASSERT_TRUE(al_install_audio());
+        ASSERT_TRUE(al_reserve_samples(1));
+        plataforma::vigiaOSom(calaOSom, devolveOSom);  // as the menu's sound start-up does
+        Jogador j(FACIL, {VERDE, AZUL});
+        sim::perdeServidor(c.perde);
+        if (!c.depoisDaResposta) sim::voltaServidor(c.volta);
+        j.acerta(1);
+        if (c.depoisDaResposta) sim::voltaServidor(c.volta);
+        j.voltaNaEspera();  // after round 2's playback
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(joga());
+        (void)::testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> sons;
+        bool comVoz = true;
+        for (const Registro& r : sim::registro()) {
+            if (r.tipo == Tipo::VOZ) comVoz = r.alca != nullptr;
+            if (r.tipo == Tipo::SERVIDOR && r.arquivo != "vigia") sons.push_back(r.arquivo);
+            if (r.tipo == Tipo::TOQUE)
+                sons.push_back(r.sucesso && comVoz ? r.arquivo : r.arquivo + " (unheard)");
+        }
+        EXPECT_EQ(sons, c.sons);
+        EXPECT_EQ(sim::pendentes(), 0u);
+        EXPECT_TRUE(sim::semVazamentos());
+    }
 }
 
 // ---------------------------------------------------------------------------

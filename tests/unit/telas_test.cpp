@@ -495,6 +495,7 @@ TEST_F(Inicio, SemSomOJogoSegueMudo) {
         EXPECT_NE(erro.find("mudo"), std::string::npos) << erro;
         EXPECT_FALSE(al_is_audio_installed());
         EXPECT_TRUE(sim::toques().empty());
+        EXPECT_TRUE(sim::doTipo(Tipo::SERVIDOR).empty()) << "no sound server to watch";
         EXPECT_EQ(contaCargas(arquivo::MUSICA), 0);
         EXPECT_EQ(sim::arquivos(sim::mostrado()).front(), arquivo::FUNDO_MENU);
     }
@@ -1123,6 +1124,53 @@ TEST_F(Menu, SairSeguidoDeNovoJogoNoMesmoDrenoAindaJoga) {
 }
 
 // Reset record, then Leave.
+// The sound server goes away and answers again while the menu waits. The
+// platform's watch, started once the sound is up, tells the game: its voice
+// goes, the game says so once and runs silent, and with a new voice the
+// music plays on by itself. A voice that cannot be made leaves it silent.
+TEST_F(Tela, ServidorDeSomPerdidoNoMenuCalaEAMusicaVoltaSozinha) {
+    const struct {
+        const char* nome;
+        bool semVoz;  // no voice can be made when the server is back
+        std::vector<std::string> fim;
+    } casos[] = {
+        {"a voice again", false, {"voltou", "voice: sounds/fundo1.wav"}},
+        {"no voice to be had", true, {"voltou?", "voltou?"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomeca();
+        sim::falhaVoz(c.semVoz);
+        sim::duracao(arquivo::MUSICA, 16.0);
+        sim::perdeServidor(sim::naEspera());
+        sim::move(sim::agora() + 5.0, 10, 10);  // the menu wakes, and waits again
+        sim::voltaServidor(sim::naEspera());
+        sim::move(sim::agora() + 6.0, 10, 10);
+        sim::voltaServidor(sim::naEspera());  // told only while still silent
+        saiDoMenu(sim::agora() + 10.0);
+        ::testing::internal::CaptureStderr();
+        Interface().inicio();
+        const std::string erro = ::testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> passos;
+        for (const auto& r : sim::registro()) {
+            if (r.tipo == Tipo::RESERVA) passos.push_back("reserve");
+            if (r.tipo == Tipo::SERVIDOR) passos.push_back(r.arquivo + (r.sucesso ? "" : "?"));
+            if (r.tipo == Tipo::VOZ) passos.push_back(r.alca ? "voice: " + r.texto : "no voice");
+            if (r.tipo == Tipo::TOQUE) passos.push_back("play " + r.arquivo);
+        }
+        std::vector<std::string> esperados = {
+            "reserve", "voice: ", "vigia", "play sounds/fundo1.wav", "perdeu", "no voice"};
+        esperados.insert(esperados.end(), c.fim.begin(), c.fim.end());
+        EXPECT_EQ(passos, esperados);
+        const std::string linha = "servidor de som";
+        EXPECT_NE(erro.find(linha), std::string::npos) << erro;
+        EXPECT_EQ(erro.find(linha), erro.rfind(linha)) << "said once: " << erro;
+        EXPECT_EQ(sim::pendentes(), 0u);
+        EXPECT_TRUE(sim::semErros());
+    }
+}
+
 class Reiniciar : public Menu {
 protected:
     void SetUp() override {

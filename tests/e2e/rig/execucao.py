@@ -75,6 +75,7 @@ class Rig:
         self.failed = False
         self.exit_status = None
         self.started_at = None  # time.monotonic() right before the program's exec
+        self.sound_tag = ""  # the sound server's of the moment (see restart_sound)
 
     # ---- set-up and teardown
 
@@ -401,3 +402,16 @@ class Rig:
     def wait_audio(self, until_sample, timeout=30.0):
         """Waits until at least `until_sample` samples have been recorded."""
         self.recording.wait(until_sample, timeout)
+
+    def end_sound(self):
+        """Ends the sound server and its recorder, as a crash or the start
+        of a desktop's restart of it does."""
+        servidores.end_sound(self.processos, self.want_sound, self.sound_tag)
+
+    def restart_sound(self):
+        """Starts a new sound server of the run's kind, at the same socket,
+        recorded anew: audio() and audio_mark() read the new recording."""
+        self.sound_tag = "-%d" % (int(self.sound_tag[1:] or 1) + 1)
+        start = (servidores.start_pipewire if self.want_sound == "pipewire"
+                 else servidores.start_sound)
+        self.recording = start(self.processos, self.env, self.tmp, self.timeout, self.sound_tag)

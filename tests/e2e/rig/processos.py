@@ -80,6 +80,10 @@ class Processos:
         self.todos[name] = proc
         return proc
 
+    def end(self, name):
+        """Ends the group of the process started under `name`."""
+        end_group(self.todos[name])
+
     def end_all(self):
         """Ends every group, newest first, and closes their pipes."""
         for name in reversed(list(self.todos)):

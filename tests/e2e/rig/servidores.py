@@ -42,10 +42,11 @@ def start_x(processos, timeout, extra=()):
     return ":" + number.decode().strip()
 
 
-def start_sound(processos, env, tmp, timeout):
+def start_sound(processos, env, tmp, timeout, tag=""):
     """Starts PulseAudio with a null sink as the default, its socket under
     `tmp`/xdg (setting env's PULSE_ variables), and parec recording the
-    sink's monitor; returns the Recording."""
+    sink's monitor; returns the Recording. `tag` names a later server's
+    processes and recording apart from the first's."""
     conf = os.path.join(tmp, "pulse.pa")
     with open(conf, "w") as f:
         f.write("load-module module-null-sink sink_name=nul rate=%d\n" % RATE)
@@ -54,10 +55,10 @@ def start_sound(processos, env, tmp, timeout):
     pulse = os.path.join(tmp, "xdg", "pulse")
     env["PULSE_RUNTIME_PATH"] = pulse
     env["PULSE_SERVER"] = "unix:" + os.path.join(pulse, "native")
-    processos.spawn("pulseaudio", ["pulseaudio", "--daemonize=no", "-n", "-F", conf,
-                                   "--exit-idle-time=-1"])
-    _wait_answer(processos, env, timeout, "PulseAudio", "pulseaudio.err")
-    return _record(processos, timeout)
+    processos.spawn("pulseaudio" + tag, ["pulseaudio", "--daemonize=no", "-n", "-F", conf,
+                                         "--exit-idle-time=-1"])
+    _wait_answer(processos, env, timeout, "PulseAudio", "pulseaudio%s.err" % tag)
+    return _record(processos, timeout, tag)
 
 
 def _pactl(env, timeout, *args):
@@ -72,35 +73,40 @@ def _wait_answer(processos, env, timeout, what, log):
                seen=lambda: processos.read_log(log) or "nothing on its stderr")
 
 
-def _record(processos, timeout):
+def _record(processos, timeout, tag=""):
     """Starts parec recording the default sink's monitor, the null sink
     "nul"; returns the Recording once it has begun."""
-    recording = Recording(processos.log_path("audio.raw"))
-    processos.spawn("parec", ["parec", "-d", "nul.monitor", "--format=s16le", "--rate=%d" % RATE,
+    recording = Recording(processos.log_path("audio%s.raw" % tag))
+    processos.spawn("parec" + tag, ["parec", "-d", "nul.monitor", "--format=s16le", "--rate=%d" % RATE,
                               "--channels=1", "--latency-msec=20", recording.path])
     # The recording has begun once the file grows.
     wait_until(lambda: os.path.exists(recording.path) and os.path.getsize(recording.path) > 0,
                timeout, "parec to record",
-               seen=lambda: processos.read_log("parec.err") or "nothing on its stderr")
+               seen=lambda: processos.read_log("parec%s.err" % tag) or "nothing on its stderr")
     return recording
 
 
-def start_pipewire(processos, env, tmp, timeout):
+# The processes of each kind of sound server, as a desktop restarts them.
+PIPEWIRE = ("pipewire", "wireplumber", "pipewire-pulse")
+
+
+def start_pipewire(processos, env, tmp, timeout, tag=""):
     """PipeWire as Debian's desktops run it, in place of PulseAudio: a
     session bus of the run's own, pipewire, wireplumber and pipewire-pulse
     (its PulseAudio server, whose socket under `tmp`/xdg env's PULSE_SERVER
     names), a null sink "nul" made the default, and parec recording it;
-    returns the Recording."""
+    returns the Recording. A later start (`tag`) keeps the session bus."""
     bus = os.path.join(tmp, "bus")
-    processos.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                             "--address=unix:path=" + bus])
+    if not tag:
+        processos.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=unix:path=" + bus])
     wait_until(lambda: os.path.exists(bus), timeout, "the session bus",
                seen=lambda: processos.read_log("dbus.err") or "nothing on its stderr")
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
     env["PULSE_SERVER"] = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
-    for name in ("pipewire", "wireplumber", "pipewire-pulse"):
-        processos.spawn(name, [name])
-    _wait_answer(processos, env, timeout, "pipewire-pulse", "pipewire-pulse.err")
+    for name in PIPEWIRE:
+        processos.spawn(name + tag, [name])
+    _wait_answer(processos, env, timeout, "pipewire-pulse", "pipewire-pulse%s.err" % tag)
     made = _pactl(env, timeout, "load-module", "module-null-sink", "sink_name=nul",
                   "rate=%d" % RATE)
     if made.returncode != 0:
@@ -111,6 +117,14 @@ def start_pipewire(processos, env, tmp, timeout):
                timeout, "the null sink to be PipeWire's default",
                seen=lambda: _pactl(env, timeout, "info").stdout.decode(errors="replace"))
     return _record(processos, timeout)
+
+
+def end_sound(processos, kind, tag=""):
+    """Ends the sound server started with `tag` (PipeWire's three, or
+    PulseAudio) and its recorder, as a desktop's restart of it does; the
+    session bus stays."""
+    for name in ("parec",) + (PIPEWIRE if kind == "pipewire" else ("pulseaudio",)):
+        processos.end(name + tag)
 
 
 def start_xwayland(processos, env, timeout):
