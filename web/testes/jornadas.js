@@ -4,6 +4,7 @@
 'use strict';
 const { espera, temporaria } = require('./lib/navegadores.js');
 const { Jogador, flashes, raiz, TABULEIRO, PADS, BOTOES, ARQUIVOS, centro, assert } = require('./lib/jogador.js');
+const { LARGURA, ALTURA } = require('./lib/tabuleiro.js');
 
 const TEXTOS_DA_CAIXA = ['Recorde Zerado', 'Novo Recorde!', 'Atencao seu recorde foi zerado.'];
 const NOMES_DAS_CORES = Object.fromEntries(PADS.map((p) => [p.cor, p.nome]));
@@ -40,7 +41,36 @@ async function rodada(j, r, antes, desde) {
   return [cores, await j.marca()];
 }
 
+/** The first gesture under the browser's own autoplay rule: silence until
+ * the first click at board point `onde`, then the sound runs. Nothing is
+ * evaluated before that click (an evaluation would count as a gesture): the
+ * window is the board's size, so board and page points are the same. */
+async function primeiroClique(n, site, onde) {
+  const j = new Jogador(n, site);
+  await n.vai(site.url);
+  await n.esperaLinha('cromavel: pronto');
+  await new Promise((ok) => setTimeout(ok, 1500));
+  const cedo = n.linhas.filter((l) => l.texto === 'cromavel: som ligado');
+  assert.deepEqual(cedo, [], 'sound before any gesture');
+  await n.pagina.mouse.click(onde[0] + 0.5, onde[1] + 0.5);
+  await n.esperaLinha('cromavel: som ligado', 15000);
+  await j.poeSonda();
+  assert.equal(await n.avalia(() => getComputedStyle(document.getElementById('aviso-som')).display === 'none' ||
+    document.getElementById('aviso-som').hidden), true, 'the line about the sound still shows');
+  return j;
+}
+
 const jornadas = [
+  {
+    nome: 'no sound before the first click; a first click anywhere starts the music, one on New game a game',
+    async fn({ n, site, abre }) {
+      let j = await primeiroClique(n, site, [LARGURA / 2, ALTURA / 2]);
+      await j.tela('menu');
+      await musica(j, 0);
+      j = await primeiroClique(await abre(), site, centro(BOTOES.novo_jogo));
+      await j.tela('dificuldade');
+    },
+  },
   {
     nome: 'the menu shows and its music is heard after the first click',
     async fn({ n, site }) {
