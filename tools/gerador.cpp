@@ -781,6 +781,17 @@ Imagem icone(int t = 64) {
     return img;
 }
 
+// The launcher's maskable icon: the plate fills the square, as the
+// launcher cuts its own shape out of it, and the pads stay inside the
+// circle of 40 % of the side around the centre that every such shape keeps.
+Imagem iconeMascaravel(int t) {
+    Imagem img(t, t);
+    img.preenche(cheia(t, t), hex(0x10143a));
+    const int vao = t / 32, lado = t / 4, margem = (t - 2 * lado - vao) / 2;
+    pintaQuatroPads(img, float(margem), float(margem), lado, lado, vao);
+    return img;
+}
+
 // ---- Output -----------------------------------------------------------
 
 void salva(const Imagem& img, const fs::path& pasta, const std::string& nome) {
@@ -812,8 +823,9 @@ void liga(const fs::path& alvo, const fs::path& link) {
     }
 }
 
-// The desktop's icons, in the hicolor theme's layout: DIR/NxN/apps/cromavel.png.
-int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
+// The desktop's icons, in the hicolor theme's layout: DIR/NxN/apps/cromavel.png;
+// or the maskable ones beside them, as cromavel-mascaravel.png.
+int geraIcones(const fs::path& pasta, int n, char** tamanhos, bool mascaravel) {
     for (int i = 0; i < n; ++i) {
         char* fim = nullptr;
         const long t = std::strtol(tamanhos[i], &fim, 10);
@@ -827,7 +839,10 @@ int geraIcones(const fs::path& pasta, int n, char** tamanhos) {
         const fs::path sub = pasta / lado / "apps";
         std::error_code erro;
         fs::create_directories(sub, erro);
-        salva(icone(static_cast<int>(t)), sub, "cromavel.png");
+        if (mascaravel)
+            salva(iconeMascaravel(static_cast<int>(t)), sub, "cromavel-mascaravel.png");
+        else
+            salva(icone(static_cast<int>(t)), sub, "cromavel.png");
     }
     return falhas ? 1 : 0;
 }
@@ -890,12 +905,13 @@ int geraIdioma(const fs::path& pasta, const std::string& lingua) {
 
 int main(int argc, char** argv) {
     const std::string modo = argc >= 2 ? argv[1] : "";
-    const bool icones = argc >= 3 && modo == "--icones";
+    const bool mascaravel = modo == "--mascaravel";
+    const bool icones = argc >= 3 && (modo == "--icones" || mascaravel);
     const bool traducao = argc == 4 && modo == "--idioma";
     if (argc != 2 && !icones && !traducao) {
         (void)std::fprintf(stderr,
                            "usage: gerador GAME_DIR | gerador --idioma LANGUAGE GAME_DIR | "
-                           "gerador --icones DIR SIZE...\n");
+                           "gerador --icones DIR SIZE... | gerador --mascaravel DIR SIZE...\n");
         return 2;
     }
     const fs::path pasta = argv[icones ? 2 : traducao ? 3 : 1];
@@ -904,7 +920,7 @@ int main(int argc, char** argv) {
         (void)std::fprintf(stderr, "gerador: cannot start Allegro\n");
         return 1;
     }
-    if (icones) return geraIcones(pasta, argc - 3, argv + 3);
+    if (icones) return geraIcones(pasta, argc - 3, argv + 3, mascaravel);
     al_set_config_value(al_get_system_config(), "image", "jpeg_quality_level", "92");
     if (traducao) return geraIdioma(pasta, argv[2]);
 

@@ -266,6 +266,51 @@ TEST(Tamanhos, IconeQuadradoDePeloMenos32) {
     EXPECT_GE(icone.l, 32);
 }
 
+// The web app's maskable icons: opaque to the edges (a launcher shows a
+// see-through pixel as black), nothing but the plate outside the circle of
+// 40 % of the side that every launcher's cut keeps, and a pad in each
+// quarter inside it.
+TEST(Tamanhos, IconeMascaravelCheioComOsPadsNoCirculoSeguro) {
+    char modelo[] = "/tmp/cromavel-icones-XXXXXX";
+    ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
+    const fs::path pasta = modelo;
+    const std::string comando =
+        std::string("\"") + GERADOR + "\" --mascaravel \"" + pasta.string() + "\" 192 512";
+    ASSERT_EQ(std::system(comando.c_str()), 0);  // NOLINT(cert-env33-c)
+    for (const int t : {192, 512}) {
+        SCOPED_TRACE(t);
+        const std::string lado = std::to_string(t);
+        const Figura f =
+            carrega((pasta / (lado + "x" + lado) / "apps/cromavel-mascaravel.png").string());
+        ASSERT_TRUE(f.ok());
+        ASSERT_EQ(f.l, t);
+        ASSERT_EQ(f.h, t);
+        const Pixel placa = f.em(0, 0);
+        const auto igual = [](Pixel a, Pixel b) {
+            return std::fabs(a.r - b.r) < 0.01f && std::fabs(a.g - b.g) < 0.01f &&
+                   std::fabs(a.b - b.b) < 0.01f;
+        };
+        int transparentes = 0, foraDaPlaca = 0;
+        int pads[2][2] = {};
+        const float centro = t / 2.0f, raio = 0.4f * t;
+        for (int y = 0; y < t; ++y)
+            for (int x = 0; x < t; ++x) {
+                const Pixel p = f.em(x, y);
+                if (p.a < 0.999f) ++transparentes;
+                if (igual(p, placa)) continue;
+                if (std::hypot(x + 0.5f - centro, y + 0.5f - centro) > raio)
+                    ++foraDaPlaca;
+                else
+                    ++pads[y < centro][x < centro];
+            }
+        EXPECT_EQ(transparentes, 0);
+        EXPECT_EQ(foraDaPlaca, 0) << "pixels of the pads outside the safe circle";
+        for (const auto& linha : pads)
+            for (const int n : linha) EXPECT_GT(n, t * t / 40) << "a quarter without its pad";
+    }
+    fs::remove_all(pasta);
+}
+
 // ---- Buttons ----------------------------------------------------------
 
 // Those drawn over the menu's background (the menu and the difficulty
