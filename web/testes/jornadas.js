@@ -52,7 +52,7 @@ async function primeiroClique(n, site, onde) {
   await new Promise((ok) => setTimeout(ok, 1500));
   const cedo = n.linhas.filter((l) => l.texto === 'cromavel: som ligado');
   assert.deepEqual(cedo, [], 'sound before any gesture');
-  await n.pagina.mouse.click(onde[0] + 0.5, onde[1] + 0.5);
+  await n.pagina.mouse.click(onde[0], onde[1]);
   await n.esperaLinha('cromavel: som ligado', 15000);
   await j.poeSonda();
   assert.equal(await n.avalia(() => getComputedStyle(document.getElementById('aviso-som')).display === 'none' ||

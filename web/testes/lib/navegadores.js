@@ -62,10 +62,17 @@ class Navegador {
     });
   }
 
-  /** The page point over board pixel (x, y): its middle. */
+  /** A page point over board pixel (x, y): a whole CSS pixel inside it
+   * where there is one (WebDriver BiDi rounds pointer positions), else its
+   * middle. */
   async ponto(x, y) {
     const r = await this.caixa();
-    return [r.left + (x + 0.5) * r.width / LARGURA, r.top + (y + 0.5) * r.height / ALTURA];
+    const dentro = (inicio, tamanho, v, total) => {
+      const a = inicio + v * tamanho / total; const b = inicio + (v + 1) * tamanho / total;
+      const inteiro = Math.ceil(a + 1e-6);
+      return inteiro < b - 1e-6 ? inteiro : (a + b) / 2;
+    };
+    return [dentro(r.left, r.width, x, LARGURA), dentro(r.top, r.height, y, ALTURA)];
   }
 
   async clica(x, y) {
@@ -142,6 +149,8 @@ async function abre(nome, op = {}) {
       },
     });
     const pagina = (await navegador.pages())[0] || await navegador.newPage();
+    // The first tab does not take defaultViewport.
+    await pagina.setViewport(tamanho);
     return new Navegador(nome, pagina, async () => {
       await navegador.close();
       fs.rmSync(casa, { recursive: true, force: true });
@@ -150,4 +159,4 @@ async function abre(nome, op = {}) {
   throw new Error(`no driver for ${nome}`);
 }
 
-module.exports = { abre, espera, temporaria };
+module.exports = { abre, espera, temporaria, Navegador };

@@ -13,10 +13,11 @@ const { espera, temporaria } = require('./navegadores.js');
 function substituto() {
   const pasta = temporaria('substituto');
   const dados = path.join(path.dirname(CAMINHO), 'run');
-  for (const f of fs.readdirSync(path.join(__dirname, '..', 'substituto'))) {
-    fs.symlinkSync(path.join(__dirname, '..', 'substituto', f), path.join(pasta, f));
+  // Copies: the server serves nothing from outside its folder.
+  fs.cpSync(path.join(__dirname, '..', 'substituto'), pasta, { recursive: true });
+  for (const d of ['images', 'sounds', 'fonts']) {
+    fs.cpSync(path.join(dados, d), path.join(pasta, d), { recursive: true, dereference: true });
   }
-  for (const d of ['images', 'sounds', 'fonts']) fs.symlinkSync(path.join(dados, d), path.join(pasta, d));
   fs.copyFileSync(CAMINHO, path.join(pasta, 'tabuleiro.json'));
   fs.writeFileSync(path.join(pasta, 'traduzidas.json'), JSON.stringify(traduzidas(pasta)));
   return pasta;
