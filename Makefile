@@ -9,7 +9,7 @@ SAN ?= build-san
 SANITIZA = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 .PHONY: build run test check test-san bench install uninstall screenshots clean deps deps-test format \
-	estilo update-po
+	estilo update-po web web-run deps-web
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -73,11 +73,36 @@ screenshots: deps-test build
 update-po: deps
 	sh po/atualiza.sh
 
+# ---- The browser edition (web/) ----
+# The site, into build-web/site/ (index.html at its root): the game built
+# with Emscripten over our browser Allegro, the data from the native build.
+# It goes on any static host as it is: no special headers.
+WEB ?= build-web
+SITE = $(WEB)/site
+# The step that makes the site installable, run last over it when there.
+PASSO_PWA ?= web/pwa/monta.sh
+web: deps-web build
+	python3 web/site.py lista $(BUILD)/run $(WEB)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DLISTA=$(abspath $(WEB))/lista.js
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake -j$(JOBS)
+	rm -rf $(SITE)
+	python3 web/site.py site $(BUILD)/run $(WEB) $(SITE)
+	if [ -f $(PASSO_PWA) ]; then sh $(PASSO_PWA) $(SITE); fi
+
+# Serves the site on this machine only and prints its address.
+web-run: web
+	@echo "http://127.0.0.1:8000/"
+	cd $(SITE) && python3 -m http.server --bind 127.0.0.1 8000
+
 deps:
 	@sh scripts/dependencias.sh
 
 deps-test:
 	@sh scripts/dependencias.sh teste
+
+deps-web:
+	@sh scripts/dependencias.sh web
 
 clean:
 	rm -rf $(BUILD) $(SAN)

@@ -13,7 +13,7 @@
 #                            and, in pt.po and en.po, their own texts as they
 #                            are. Names each fault; status 1 when any.
 #
-# The game's texts (src/, desktop/, tools/, the launcher) are written in Portuguese,
+# The game's texts (src/, desktop/, web/allegro/, tools/, the launcher) are written in Portuguese,
 # the menu entry's and the AppStream metadata's in English. In pt.po and
 # en.po the texts already in that language are their own translation: they
 # are filled in here, and the catalogs' check holds them to it.
@@ -23,7 +23,7 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 po=$raiz/po
 
 # Where each language's own texts come from, as msggrep's patterns.
-LOCAIS_PT="src/* desktop/* tools/* dist/cromavel.in"
+LOCAIS_PT="src/* desktop/* web/allegro/* tools/* dist/cromavel.in"
 LOCAIS_EN="dist/cromavel.desktop.in dist/cromavel.metainfo.xml.in"
 
 # The patterns for a catalog's own texts, by its file name; none for most.
@@ -53,7 +53,7 @@ modelo() {
     (
         cd "$raiz"
         # Only what goes through traduz: the header's lookup is no text.
-        xg --language=C++ -k --keyword=traduz --keyword=doCatalogo -o "$1" src/*.cpp desktop/*.cpp tools/gerador.cpp
+        xg --language=C++ -k --keyword=traduz --keyword=doCatalogo -o "$1" src/*.cpp desktop/*.cpp web/allegro/*.cpp tools/gerador.cpp
         xg --language=Shell -k --keyword=traduz --keyword=formata --keyword=diz \
             --join-existing -o "$1" dist/cromavel.in
         # The menu entry's keys and the metadata's elements are xgettext's own.

@@ -22,6 +22,11 @@ clang-format clang-tidy stress-ng locales libgl-dev libglx-dev chromium firefox-
     command -v npm >/dev/null 2>&1 || pacotes="$pacotes npm"
     sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi
+# The browser edition (make web): Emscripten, with the Node.js it runs on,
+# and lame for the sounds the site sends as MP3.
+if [ "$1" = "web" ]; then
+    pacotes="$pacotes emscripten nodejs lame python3"
+fi
 # Debian packages: make package, make source-package (pacote); their tests
 # also build in clean chroots and run autopkgtest (teste).
 # A git checkout lists its files with git; an unpacked release tarball

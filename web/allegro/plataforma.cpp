@@ -1,0 +1,32 @@
+// The browser under the game: the page's own texts in the player's
+// language, from the game's catalogs. The display never goes away.
+#include <emscripten.h>
+
+#include "Idioma.h"
+#include "Plataforma.h"
+
+namespace {
+
+EM_JS(void, textosDaPagina,
+      (const char* avisoSom, const char* fim, const char* denovo, const char* semArmazenamento), {
+          Pagina.textos(UTF8ToString(avisoSom), UTF8ToString(fim), UTF8ToString(denovo),
+                        UTF8ToString(semArmazenamento));
+      });
+
+}  // namespace
+
+namespace plataforma {
+
+void antesDaBiblioteca() {
+    // TRANSLATORS: the web page's own lines: the one shown until the
+    // player's first click or tap turns the sound on, the end page after
+    // Leave with its button, and the one shown where the browser keeps no
+    // record.
+    textosDaPagina(traduz("Clique ou toque para ligar o som."), traduz("Até a próxima!"),
+                   traduz("Jogar de novo"),
+                   traduz("Este navegador não guarda dados: o recorde não será guardado."));
+}
+
+void vigiaATela() {}
+
+}  // namespace plataforma
