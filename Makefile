@@ -18,7 +18,8 @@ build: deps
 run: build
 	cd $(BUILD)/run && ./cromavel
 
-test: deps-test build test-san
+# The site first: the browser journeys (label web) play it.
+test: deps-test build test-san web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The quick loop for everyday changes: build, then the unit and screen

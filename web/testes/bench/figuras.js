@@ -10,7 +10,7 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { serve } = require('../lib/site.js');
 const { Navegador } = require('../lib/navegadores.js');
-const { Jogador, PADS, BOTOES, centro } = require('../lib/jogador.js');
+const { Jogador, PADS, BOTOES, DIFICULDADES, centro } = require('../lib/jogador.js');
 
 const args = process.argv.slice(2);
 const opcao = (nome, padrao) => { const i = args.indexOf(`--${nome}`); return i >= 0 ? args[i + 1] : padrao; };
@@ -161,13 +161,18 @@ let site;
 
     // A game at the hard pace: every press timed, then a wait left idle.
     const marca = await j.marca();
-    await j.clica(centro(require('../lib/tabuleiro.js').DIFICULDADES[2]));
+    await j.clica(centro(DIFICULDADES[2]));
     await j.tela('tabuleiro', 40000);
     let desde = marca; let cores = [];
     const lit = []; const tom = [];
     for (let r = 1; r <= 6; r++) {
       cores = await j.reproducao(desde, r - Math.floor(r / 5));
+      // The playback's last dark spell, and then each press made while the
+      // game waits: a click queued during the game's own sleeps would time
+      // the sleep.
+      await dorme(1000 * DIFICULDADES[2].tempo + 150);
       for (const c of cores) {
+        await dorme(150);
         const h0 = await j.marca(); const t0 = await j.agora();
         await j.aperta(c);
         const ev = await j.eventos(t0);
