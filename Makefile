@@ -80,8 +80,6 @@ update-po: deps
 # It goes on any static host as it is: no special headers.
 WEB ?= build-web
 SITE = $(WEB)/site
-# The step that makes the site installable, run last over it when there.
-PASSO_PWA ?= web/pwa/monta.sh
 web: deps-web build
 	python3 web/site.py lista $(BUILD)/run $(WEB)
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB)/cmake -DCMAKE_BUILD_TYPE=Release \
@@ -89,12 +87,14 @@ web: deps-web build
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake -j$(JOBS)
 	rm -rf $(SITE)
 	python3 web/site.py site $(BUILD)/run $(WEB) $(SITE)
-	if [ -f $(PASSO_PWA) ]; then sh $(PASSO_PWA) $(SITE); fi
+	python3 web/pwa/publica.py $(SITE) --icones $(BUILD)/icones
 
-# Serves the site on this machine only and prints its address.
+# Serves the site on this machine only, gzipped as static hosts serve it,
+# and prints its address: port 8000, or a free one when 8000 is taken
+# (PORTA=N for another; the record lives with the address).
+PORTA ?=
 web-run: web
-	@echo "http://127.0.0.1:8000/"
-	cd $(SITE) && python3 -m http.server --bind 127.0.0.1 8000
+	python3 web/servidor.py --pasta $(SITE) $(if $(PORTA),--porta $(PORTA))
 
 deps:
 	@sh scripts/dependencias.sh

@@ -193,7 +193,8 @@ class Servidor:
         return "http://%s:%d%s" % (host, porta, self.http.base)
 
     def inicia(self):
-        self._fio = threading.Thread(target=self.http.serve_forever, daemon=True)
+        # A short poll: para() returns that much sooner.
+        self._fio = threading.Thread(target=self.http.serve_forever, args=(0.05,), daemon=True)
         self._fio.start()
         return self
 

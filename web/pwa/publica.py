@@ -94,7 +94,7 @@ def confere_pagina(site, manifesto):
 
 def escreve_trabalhador(site, entradas, versao_):
     modelo = le(os.path.join(AQUI, TRABALHADOR)).decode("utf-8")
-    lista = "[\n" + "".join("  %s,\n" % json.dumps(list(e)) for e in entradas) + "]"
+    lista = "[\n" + ",\n".join("  %s" % json.dumps(list(e)) for e in entradas) + "\n]"
     for marca, valor in (("'@VERSAO@'", json.dumps(versao_)),
                          ("[['@ARQUIVO@', '@INTEGRIDADE@']]", lista)):
         if modelo.count(marca) != 1:

@@ -86,7 +86,7 @@ function passaANova() {
 
 const RECARREGA = `<!doctype html>
 <meta charset="utf-8"><title>CROMAVEL</title>
-<body style="background:#090a1c"><script>
+<body style="background:#000"><script>
 try { navigator.serviceWorker.controller.postMessage('saindo'); } catch (e) {}
 setTimeout(() => location.reload(), 50);
 </script>`;
