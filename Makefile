@@ -45,10 +45,15 @@ estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace; then new records on a slow disk.
+# memory, click to light, playback pace; then the web edition in headless
+# chromium beside an empty page and the desktop's figures; then new records
+# on a slow disk.
 # Printed side by side, not asserted.
-bench: deps-test build
-	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
+bench: deps-test build web
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run \
+	    --json $(BUILD)/bench-desktop.json
+	cd web/testes && CROMAVEL_TABULEIRO=$(abspath $(BUILD))/tabuleiro.json CROMAVEL_SITE=$(abspath $(SITE)) \
+	    node bench/figuras.js --desktop $(abspath $(BUILD))/bench-desktop.json
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
