@@ -240,10 +240,10 @@ const jornadas = [
       await j.tela('dificuldade');
     },
   })),
-  {
-    nome: 'a phone: taps, no zoom, the board fitted, no scroll bars',
+  ...[[844, 390, 'held sideways'], [390, 844, 'upright']].map(([width, height, como]) => ({
+    nome: `a phone ${como}: taps, no zoom, the board fitted, no scroll bars`,
     so: 'chromium',
-    op: { telefone: true, tamanho: { width: 844, height: 390 } },
+    op: { telefone: true, tamanho: { width, height } },
     async fn({ n, site }) {
       const j = new Jogador(n, site);
       await j.comeca({ toque: true });
@@ -257,7 +257,10 @@ const jornadas = [
       const m = await medida();
       assert.ok(m.sw <= m.vw && m.sh <= m.vh, `scroll bars: page ${m.sw}x${m.sh} in ${m.vw}x${m.vh}`);
       assert.ok(Math.abs(m.w * 3 - m.h * 4) <= 4, `the board is not 4:3: ${m.w}x${m.h}`);
-      assert.ok(Math.abs(m.h - m.vh) <= 1 && m.left >= 0 && m.left + m.w <= m.vw + 1, `not fitted: ${JSON.stringify(m)}`);
+      // As large as the screen allows: one side fills it, none passes it.
+      const enche = Math.abs(m.h - m.vh) <= 1 || Math.abs(m.w - m.vw) <= 1;
+      const cabe = m.left >= -1 && m.top >= -1 && m.left + m.w <= m.vw + 1 && m.top + m.h <= m.vh + 1;
+      assert.ok(enche && cabe, `not fitted: ${JSON.stringify(m)}`);
       // A double tap does not zoom.
       await j.toca([400, 100]); await j.toca([400, 100]);
       await new Promise((ok) => setTimeout(ok, 500));
@@ -267,7 +270,7 @@ const jornadas = [
       await j.toca(centro(BOTOES.voltar));
       await j.tela('menu');
     },
-  },
+  })),
 ];
 
 async function resetaRecorde(j) {

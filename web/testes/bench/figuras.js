@@ -99,6 +99,9 @@ async function transferenciaDaPagina(b) {
 // Renderer CPU (CDP SystemInfo.getProcessInfo, every renderer process),
 // in % of a core over `s` seconds.
 async function cpu(b, s) {
+  // What a page does right after it shows (start-up, a closed tab's end)
+  // is not idling: let it settle first.
+  await dorme(3000);
   const cdp = await b.newBrowserCDPSession();
   const soma = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo
     .filter((p) => p.type === 'renderer').reduce((a, p) => a + p.cpuTime, 0);

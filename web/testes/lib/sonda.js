@@ -5,7 +5,7 @@
 // missed between two screenshots.
 'use strict';
 
-/* global window, document, Image, requestAnimationFrame, performance */
+/* global window, document, Image, ImageData, requestAnimationFrame, performance */
 function instala({ telas, luzes, foraDosPads, idioma, traduzidas, largura, altura }) {
   if (window.__sonda) return;
   const carrega = (src) => new Promise((ok, falha) => {
@@ -63,6 +63,23 @@ function instala({ telas, luzes, foraDosPads, idioma, traduzidas, largura, altur
     return s / n;
   };
   const refs = {};
+  // A canvas with fewer pixels than the board (shown small, at one device
+  // pixel per CSS pixel) loses detail: the reference goes through the same
+  // sizes before it is compared.
+  const escalados = {};
+  const comoNaTela = (nome, dados) => {
+    const c = document.querySelector('canvas');
+    if (c.width >= largura) return dados;
+    const chave = `${nome} ${c.width}x${c.height}`;
+    if (!escalados[chave]) {
+      const inteira = quadro(); inteira.putImageData(new ImageData(new Uint8ClampedArray(dados), largura, altura), 0, 0);
+      const pequena = document.createElement('canvas'); pequena.width = c.width; pequena.height = c.height;
+      pequena.getContext('2d').drawImage(inteira.canvas, 0, 0, c.width, c.height);
+      const volta = quadro(); volta.drawImage(pequena, 0, 0, largura, altura);
+      escalados[chave] = volta.getImageData(0, 0, largura, altura).data;
+    }
+    return escalados[chave];
+  };
   const preparo = (async () => {
     for (const [nome, t] of Object.entries(telas)) {
       const { dados, figs } = await compoe(t.camadas);
@@ -92,7 +109,8 @@ function instala({ telas, luzes, foraDosPads, idioma, traduzidas, largura, altur
     // The worst patch's difference from screen `nome`, and its tolerance.
     difere(nome) {
       const r = refs[nome]; const d = tela();
-      return { pior: Math.max(...r.patches.map((p) => diferenca(d, r.dados, p))), tol: r.tol };
+      const ref = comoNaTela(nome, r.dados);
+      return { pior: Math.max(...r.patches.map((p) => diferenca(d, ref, p))), tol: r.tol };
     },
     luzes: () => acesas(tela()),
   };
