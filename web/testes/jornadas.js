@@ -2,7 +2,7 @@
 // browser: each takes the test's context {n (the driver), site, abre (opens
 // another browser with the same driver)} and fails with what it saw.
 'use strict';
-const { espera, temporaria } = require('./lib/navegadores.js');
+const { espera } = require('./lib/navegadores.js');
 const { Jogador, flashes, raiz, TABULEIRO, PADS, BOTOES, ARQUIVOS, centro, assert } = require('./lib/jogador.js');
 const { LARGURA, ALTURA } = require('./lib/tabuleiro.js');
 
@@ -39,6 +39,15 @@ async function rodada(j, r, antes, desde) {
   assert.deepEqual(sons, cores.map((c) => raiz(PADS[c].som)), `round ${r}'s tones with its lights`);
   for (const c of cores) await j.aperta(c);
   return [cores, await j.marca()];
+}
+
+/** A new game at `ritmo` with its first `rodadas` rounds played right;
+ * gives where the next round's history starts and the last round's colours. */
+async function joga(j, ritmo, rodadas) {
+  let desde = await j.partida(ritmo);
+  let cores = [];
+  for (let r = 1; r <= rodadas; r++) [cores, desde] = await rodada(j, r, cores, desde);
+  return { desde, cores };
 }
 
 /** The first gesture under the browser's own autoplay rule: silence until
@@ -109,9 +118,7 @@ const jornadas = [
     async fn({ n, site }) {
       const j = new Jogador(n, site);
       await j.comeca();
-      let desde = await j.partida(ritmo);
-      let cores = [];
-      for (let r = 1; r <= 5; r++) [cores, desde] = await rodada(j, r, cores, desde);
+      const { desde } = await joga(j, ritmo, 5);
       // Round 6's playback, then the back button while the game waits.
       await j.reproducao(desde, 6 - 1);
       const t = await j.agora();
@@ -125,10 +132,7 @@ const jornadas = [
     async fn({ n, site }) {
       const j = new Jogador(n, site);
       await j.comeca();
-      let desde = await j.partida(2);
-      let cores;
-      [cores, desde] = await rodada(j, 1, [], desde);
-      [cores, desde] = await rodada(j, 2, cores, desde);
+      const { desde } = await joga(j, 2, 2);
       // Round 3 shows three pads: back while the first is lit.
       await espera(async () => flashes(await j.historico(desde)).length >= 1, 10000, 'round 3 first light');
       await j.clica(centro(BOTOES.voltar));
@@ -161,10 +165,7 @@ const jornadas = [
     async fn({ n, site, abre }) {
       let j = new Jogador(n, site);
       await j.comeca();
-      let desde = await j.partida(2);
-      let cores;
-      [cores, desde] = await rodada(j, 1, [], desde);
-      [cores, desde] = await rodada(j, 2, cores, desde);
+      const { desde } = await joga(j, 2, 2);
       await j.n.esperaLinha('cromavel: recorde guardado', 5000);
       assert.equal(await j.recorde(), '3');
       await j.reproducao(desde, 3);
@@ -189,9 +190,8 @@ const jornadas = [
       try {
         await j.comeca({ recarga: true });
         await j.tela('menu');
-        const desde = await j.partida(2);
-        const [cores, d2] = await rodada(j, 1, [], desde);
-        const [cor] = (await j.reproducao(d2, 2)).slice(0, 1);
+        const { desde, cores } = await joga(j, 2, 1);
+        const [cor] = await j.reproducao(desde, 2);
         assert.equal(cor, cores[0]);
         await j.clica(centro(PADS[outro(cor)].alvo));
         await j.tela('gameover', 5000);
@@ -297,4 +297,4 @@ async function resetaRecorde(j) {
   assert.equal(await j.recorde(), '0');
 }
 
-module.exports = { jornadas, temporaria };
+module.exports = { jornadas };
