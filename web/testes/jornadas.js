@@ -223,15 +223,20 @@ const jornadas = [
       const j = new Jogador(n, site);
       await j.comeca();
       const r = await n.caixa();
-      assert.deepEqual([r.width, r.height], [width, height], 'the canvas fills the window');
+      // Firefox lays out in sixtieths of a pixel.
+      assert.ok(Math.abs(r.width - width) < 0.5 && Math.abs(r.height - height) < 0.5,
+        `the canvas (${r.width}x${r.height}) does not fill the window`);
       const b = BOTOES.novo_jogo;
       // Corners just outside and just inside New game; the last one acts.
-      const pontos = [[b.x0 - 1, b.y0], [b.x0, b.y0 - 1], [b.x1 + 1, b.y1], [b.x1, b.y1 + 1], [b.x0, b.y0]];
+      // At half size a CSS pixel holds two board pixels, and WebDriver BiDi
+      // rounds to whole CSS pixels: there the outside ones are two away.
+      const d = width < 800 ? 2 : 1;
+      const pontos = [[b.x0 - d, b.y0], [b.x0, b.y0 - d], [b.x1 + d, b.y1], [b.x1, b.y1 + d], [b.x0, b.y0]];
       for (const [x, y] of pontos) {
         const t = await j.agora();
         await j.clica([x, y]);
         const e = await espera(async () => (await j.eventos(t)).find((k) => k.tipo === 'soltura'), 5000, 'a release');
-        if (width < 800) { // a CSS pixel holds two board pixels
+        if (width < 800) {
           assert.ok(Math.abs(e.x - x) <= 1 && Math.abs(e.y - y) <= 1, `(${x}, ${y}) landed at (${e.x}, ${e.y})`);
         } else {
           assert.deepEqual([e.x, e.y], [x, y]);
