@@ -152,7 +152,9 @@ let site;
     const antes = await memoria(n);
     const ocioso = desktop ? desktop.ocioso : {};
     const idle = async (nome, chave) => {
+      await n.avalia(() => window.__sonda.para());
       const c = await cpu(b, SEGUNDOS);
+      await n.avalia(() => window.__sonda.segue());
       linha(`idle CPU, ${nome}`, `${c.toFixed(2)} % core`, `<= ${(cpuVazia + 0.5).toFixed(2)}`,
         ocioso[chave] !== undefined ? `desktop ${(100 * ocioso[chave]).toFixed(2)} %` : '');
     };

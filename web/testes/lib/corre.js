@@ -20,7 +20,7 @@ module.exports = function corre(navegador) {
     after(() => site && site.para());
     for (const j of jornadas) {
       if (j.so && j.so !== navegador) continue;
-      test(j.nome, { timeout: PRAZO }, async () => {
+      test(j.nome, { timeout: PRAZO }, async (t) => {
         const op = { ...(j.op || {}) };
         const perfil = op.persistente ? temporaria('perfil') : null;
         if (perfil) op.perfil = perfil;
@@ -37,6 +37,10 @@ module.exports = function corre(navegador) {
           const n = await abreOutro();
           await j.fn({ n, site, abre: abreOutro });
           for (const a of abertos) assert.deepEqual(a.erros, [], 'errors in the console');
+          // The game's warnings are no fault, but worth reading.
+          for (const a of abertos) {
+            for (const l of a.linhas) if (l.tipo === 'warn' || l.tipo === 'warning') t.diagnostic(`console.warn: ${l.texto}`);
+          }
         } finally {
           for (const a of abertos) if (!a.fechado) await a.fecha().catch(() => {});
           if (perfil) fs.rmSync(perfil, { recursive: true, force: true });

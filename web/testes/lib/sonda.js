@@ -113,7 +113,12 @@ function instala({ telas, luzes, foraDosPads, idioma, traduzidas, largura, altur
       return { pior: Math.max(...r.patches.map((p) => diferenca(d, ref, p))), tol: r.tol };
     },
     luzes: () => acesas(tela()),
+    // The probe's own reading costs CPU every frame: off while the page's
+    // idling is measured.
+    para() { parado = true; },
+    segue() { if (parado) { parado = false; requestAnimationFrame(olha); } },
   };
+  let parado = false;
   // Every frame: the lit pads (null when the board is not on screen), kept
   // when they change.
   let antes = '';
@@ -125,7 +130,7 @@ function instala({ telas, luzes, foraDosPads, idioma, traduzidas, largura, altur
       const chave = JSON.stringify(agora);
       if (chave !== antes) { s.historico.push({ t: performance.now(), luz: agora }); antes = chave; }
     }
-    requestAnimationFrame(olha);
+    if (!parado) requestAnimationFrame(olha);
   };
   requestAnimationFrame(olha);
   window.__sonda = s;
