@@ -113,6 +113,9 @@ async function cpu(b, s) {
 }
 
 async function memoria(n) {
+  // The instruments' own records (the page's bounded event list, the
+  // probe's history) are not the game's: emptied before each reading.
+  await n.avalia(() => { window.cromavel.eventos.length = 0; if (window.__sonda) window.__sonda.historico.length = 0; });
   const cdp = await n.contexto.newCDPSession(n.pagina);
   await cdp.send('HeapProfiler.collectGarbage');
   const h = await cdp.send('Runtime.getHeapUsage');
