@@ -138,7 +138,8 @@ const jornadas = [
       await j.clica(centro(BOTOES.voltar));
       await j.tela('menu', 10000);
       const vistos = flashes(await j.historico(desde));
-      assert.ok(vistos.length < 3, `the playback went on after the back button: ${nomes(vistos)}`);
+      // The back button is looked at between pads: the lit one finishes.
+      assert.equal(vistos.length, 1, `the playback went on after the back button: ${nomes(vistos)}`);
     },
   },
   {
@@ -166,8 +167,8 @@ const jornadas = [
       let j = new Jogador(n, site);
       await j.comeca();
       const { desde } = await joga(j, 2, 2);
-      await j.n.esperaLinha('cromavel: recorde guardado', 5000);
-      assert.equal(await j.recorde(), '3');
+      // Three right presses: each new record stored as it came.
+      await espera(async () => (await j.recorde()) === '3', 5000, 'the record 3 in IndexedDB');
       await j.reproducao(desde, 3);
       await j.clica(centro(BOTOES.voltar));
       await j.tela('menu', 10000);
