@@ -2,6 +2,7 @@
 // the frames shown at each flip.
 #include <allegro5/allegro.h>
 
+#include <cmath>
 #include <utility>
 
 #include "interno.h"
@@ -73,6 +74,7 @@ std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
     return b->itens.copia();
 }
 void aposFlip(Flip modo) { e().aposFlip = modo; }
+void refresco(double periodo) { e().refresco = periodo; }
 void guardaQuadros(bool guarda) { e().guardaQuadros = guarda; }
 const std::vector<std::vector<Registro>>& quadrosMostrados() { return e().quadrosMostrados; }
 void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
@@ -140,7 +142,9 @@ void al_flip_display(void) {
             break;
         }
     }
-    avancaPara(e().relogio + sim::PASSO_QUADRO);
+    const double periodo = e().refresco;
+    avancaPara(periodo > 0 ? (std::floor(e().relogio / periodo) + 1) * periodo
+                           : e().relogio + sim::PASSO_QUADRO);
 }
 
 ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {

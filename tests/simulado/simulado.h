@@ -4,7 +4,8 @@
 //
 // Rules a test can rely on:
 // - Nothing touches the disk, a window or a sound card (unless usaDisco).
-// - Time moves only through al_rest, al_flip_display (PASSO_QUADRO each),
+// - Time moves only through al_rest, al_flip_display (PASSO_QUADRO each, or
+//   up to the next refresh: see refresco),
 //   al_wait_for_event(_timed) and an open message box (caixaDemora).
 // - A scripted event is delivered at the first Allegro call made when the
 //   clock is at or past its time (or while a wait moves the clock past it),
@@ -49,6 +50,11 @@ namespace sim {
 
 // Seconds each al_flip_display takes on the virtual clock.
 constexpr double PASSO_QUADRO = 0.001;
+// A display whose flip waits for the screen's refresh, as most do: each
+// flip returns at the next multiple of `periodo` seconds after the clock
+// (two flips within one refresh: the second waits for the one after). 0,
+// the default: every flip takes PASSO_QUADRO.
+void refresco(double periodo);
 // Gap between the press and the release of clique().
 constexpr double DURACAO_CLIQUE = 0.01;
 // Back buffer size while no display exists.
@@ -180,6 +186,7 @@ struct Momento {
     enum class Chamada { JUNTO, ESPERA, LEITURA, PAUSA, DESENHO, CRIACAO_DE_FILA };
     Chamada chamada = Chamada::JUNTO;
     double segundos = 0;      // PAUSA
+    double folga = 0;         // PAUSA: how much shorter it may be
     std::string arquivo;      // DESENHO
     bool deFilaNova = false;  // ESPERA, LEITURA: see emFilaNova
 
@@ -188,9 +195,11 @@ struct Momento {
     // queue, not the one it was reading then.
     Momento emFilaNova() const;
 };
-Momento naEspera();                             // al_wait_for_event(_timed) on an empty queue
-Momento naLeitura();                            // any look at a queue: is it empty, take, wait
-Momento naPausa(double segundos);               // al_rest of this length (to a microsecond)
+Momento naEspera();   // al_wait_for_event(_timed) on an empty queue
+Momento naLeitura();  // any look at a queue: is it empty, take, wait
+// al_rest of this length (to a microsecond), or up to `folga` shorter: a
+// rest kept on a clock (until a deadline) loses the flips' time before it.
+Momento naPausa(double segundos, double folga = 0);
 Momento noDesenho(const std::string& arquivo);  // al_draw_bitmap of a picture loaded from it
 Momento naCriacaoDeFila();                      // al_create_event_queue, before the queue exists
 Momento junto();  // in the same call as the step before (first: the next call)
