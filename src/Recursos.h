@@ -134,6 +134,29 @@ Decisao esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
     return vale;
 }
 
+// Time kept on Allegro's clock for what the player must see on time (the
+// loading bar, the countdown, the lights of a playback, the game-over hold):
+// each wait ends at its deadline counted from the start, not a fixed time
+// after whatever came before it. On most displays a flip waits for the
+// screen's next refresh (1/60 s); those waits, and the drawing, then come
+// out of the rests instead of adding up.
+class Compasso {
+public:
+    Compasso() : marco(al_get_time()) {}
+    // Sleeps until `segundos` after the last deadline (the start, at
+    // first); at once when that is already past.
+    void espera(double segundos) {
+        marco += segundos;
+        const double falta = marco - al_get_time();
+        if (falta > 0) al_rest(falta);
+    }
+    // Whether the deadline `segundos` after the last one is still ahead.
+    bool aTempo(double segundos) const { return al_get_time() < marco + segundos; }
+
+private:
+    double marco;
+};
+
 // Sleeps until the queue holds an event, and leaves it there.
 void aguardaEvento(FilaEventos& fila);
 

@@ -41,8 +41,7 @@ void dorme(double t) {
     timespec alvo{};
     alvo.tv_sec = static_cast<time_t>(t);
     alvo.tv_nsec = static_cast<long>((t - static_cast<double>(alvo.tv_sec)) * 1e9);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &alvo, nullptr) != 0) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &alvo, nullptr) != 0) {}
 }
 
 int pedeIntervalo(int n, const char* quem) {

@@ -291,10 +291,17 @@ TEST_F(Reproducao, CadaCorAcendeSoaEApaga) {
         EXPECT_EQ(toques[i].modo, ALLEGRO_PLAYMODE_ONCE);
         EXPECT_FALSE(toques[i].comId);
     }
-    // Each element: lit for the pace, then dark for the pace.
+    // Each element: lit for the pace, then dark for the pace, on the clock
+    // from the first light: the flips' time comes out of the rests.
     const auto pausas = sim::pausas();
     ASSERT_EQ(pausas.size(), 2 * cores.size());
-    for (const auto& p : pausas) EXPECT_FLOAT_EQ(p.segundos, TEMPO);
+    const double inicio = sim::desenhos().at(0).t;
+    for (size_t i = 0; i < pausas.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(pausas[i].t + pausas[i].segundos - inicio, static_cast<double>(i + 1) * TEMPO,
+                    1e-9);
+        EXPECT_LT(pausas[i].segundos, TEMPO);
+    }
 }
 
 TEST_F(Reproducao, UmElementoSoUmaLuzUmRedesenhoDuasPausas) {
@@ -304,8 +311,9 @@ TEST_F(Reproducao, UmElementoSoUmaLuzUmRedesenhoDuasPausas) {
         if (r.tipo == Tipo::MOSTRA || r.tipo == Tipo::PAUSA || r.tipo == Tipo::TOQUE ||
             r.tipo == Tipo::LIMPA || (r.tipo == Tipo::DESENHO && r.arquivo == arquivo::CLARO))
             passos.push_back(r.tipo);
-    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::MOSTRA, Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE,
-                                         Tipo::PAUSA, Tipo::LIMPA, Tipo::MOSTRA, Tipo::PAUSA}));
+    // No flip before the light: the board is already shown.
+    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE, Tipo::PAUSA,
+                                         Tipo::LIMPA, Tipo::MOSTRA, Tipo::PAUSA}));
 }
 
 TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
@@ -328,9 +336,9 @@ TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
     }
 }
 
-TEST_F(Reproducao, CorForaDaFaixaSoTemOFlipEODreno) {
+TEST_F(Reproducao, CorForaDaFaixaSoTemODreno) {
     EXPECT_TRUE(toca({7, -1}));
-    EXPECT_EQ(sim::doTipo(Tipo::MOSTRA).size(), 2u);
+    EXPECT_TRUE(sim::doTipo(Tipo::MOSTRA).empty());
     EXPECT_TRUE(acesos().empty());
     EXPECT_TRUE(sim::toques().empty());
     EXPECT_TRUE(sim::pausas().empty());
@@ -398,8 +406,8 @@ TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
                 luzesPorQuadro.push_back(
                     static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
             }
-            // Per element: the flip before it, lit, the redraw.
-            EXPECT_EQ(luzesPorQuadro, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+            // Per element: lit, the redraw.
+            EXPECT_EQ(luzesPorQuadro, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
             al_set_target_backbuffer(tela);
         }
         al_destroy_display(tela);
