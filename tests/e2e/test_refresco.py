@@ -15,7 +15,7 @@ import unittest
 
 import rig
 import telas
-from tabuleiro import ARQUIVOS, TABULEIRO
+from tabuleiro import TABULEIRO
 
 PERIODO = 1.0 / 60
 # The times the game keeps, from its own table.
