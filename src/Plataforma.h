@@ -14,6 +14,11 @@ void antesDaBiblioteca();
 // session ends), the program ends at once, after one line on stderr.
 void vigiaATela();
 
+// Before the window opens: the desktop's scale on a high-density screen
+// (2 at 200 %), at least 1, and no more than lets a window of `largura` x
+// `altura` times it fit the screen's work area.
+int escala(int largura, int altura);
+
 }  // namespace plataforma
 
 #endif

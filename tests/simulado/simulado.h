@@ -77,14 +77,16 @@ enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 enum class Tipo {
     INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "mouse" "audio" "acodec"; sucesso
     DESINSTALA,   // arquivo = "audio"
-    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
+    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts),
+                  // flags (created bitmaps: the new bitmap flags then)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     TRAVA,        // al_lock_bitmap(_region): alca = bitmap, arquivo, naTela = it is the back buffer, alvo = the target then,
                   // x, y, largura/altura = the region, sucesso
     DESTRAVA,     // al_unlock_bitmap: alca = bitmap, arquivo, naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
-    DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela
+    DESENHO,      // al_draw_bitmap, al_draw_scaled_bitmap (of a whole bitmap): arquivo, alca = bitmap drawn, x, y,
+                  // largura/altura (its size where drawn), escala, flags, alvo, naTela
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
     MOSTRA,       // al_flip_display
     PAUSA,        // al_rest: segundos
@@ -125,6 +127,7 @@ struct Registro {
     int flags = 0;
     int tamanho = 0;              // font size
     int largura = 0, altura = 0;  // created bitmap or display
+    float escala = 1;             // DESENHO, TEXTO: times its own size, as drawn (scaled)
     Cor cor;
     std::string texto;  // text drawn, window title, message-box text
     std::string titulo, cabecalho, botoes;
@@ -236,7 +239,10 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts
 // clear. A created bitmap drawn onto another target brings its own items
 // (shifted by x, y), not an item of itself; one that covers the whole target
 // from (0,0), like a frame bitmap, replaces the target's items, and so does a
-// covering JPEG (opaque) image. By default a flip keeps the back buffer.
+// covering JPEG (opaque) image. Drawn scaled (al_draw_scaled_bitmap, of the
+// whole bitmap only), its items come scaled about its origin: places, sizes
+// and escala. The back buffer is the display's size. By default a flip
+// keeps the back buffer.
 std::vector<Registro> quadro();                          // back buffer now
 std::vector<Registro> mostrado();                        // back buffer at the last flip
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
@@ -283,6 +289,9 @@ void tamanho(const std::string& arquivo, int largura, int altura);  // size of a
 // Audio.
 void duracao(const std::string& arquivo, double segundos);  // play length at speed 1 (default 0)
 std::vector<std::string> soando();                          // files sounding now, oldest first
+
+// The desktop's scale plataforma::escala gives (1 by default).
+void escalaDaTela(int escala);
 
 // Message box.
 void caixaDemora(double segundos);  // clock advance while a box is open
