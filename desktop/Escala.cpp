@@ -12,12 +12,17 @@
 namespace {
 
 // What the desktop asks for: GDK_SCALE when it is set (0 or junk count as
-// 1, as GTK takes them), else the resource Xft.dpi over 96, rounded down.
+// 1, as GTK takes them), else the resource Xft.dpi over 96, rounded down;
+// nothing absurd (the window must fit the screen anyway).
 // Compositors that scale X11 programs themselves keep Xft.dpi at 96.
 int pedida(Display* tela) {
-    if (const char* gdk = std::getenv("GDK_SCALE")) return static_cast<int>(std::atol(gdk));
+    if (const char* gdk = std::getenv("GDK_SCALE")) {
+        const long n = std::strtol(gdk, nullptr, 10);
+        return n < 1 || n > 64 ? 1 : static_cast<int>(n);
+    }
     const char* dpi = XGetDefault(tela, "Xft", "dpi");
-    return dpi ? static_cast<int>(std::atof(dpi) / 96.0) : 1;
+    const double pontos = dpi ? std::strtod(dpi, nullptr) : 0.0;
+    return pontos >= 96.0 && pontos < 96.0 * 64 ? static_cast<int>(pontos / 96.0) : 1;
 }
 
 // The area windows may take on the current desktop (_NET_WORKAREA: the
