@@ -15,12 +15,13 @@ from .espera import RigError, wait_until
 from .som import RATE, Recording
 
 
-def start_x(processos, timeout):
-    """Starts Xvfb on a free display; returns its name (":N")."""
+def start_x(processos, timeout, screen="1024x768x24"):
+    """Starts Xvfb on a free display, its screen `screen` (WxHxDEPTH);
+    returns its name (":N")."""
     read_fd, write_fd = os.pipe()
     try:
         processos.spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                                 screen, "-nolisten", "tcp", "-noreset"],
                         pass_fds=(write_fd,))
     finally:
         os.close(write_fd)
