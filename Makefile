@@ -44,10 +44,12 @@ estilo: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -L estilo
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
-# memory, click to light, playback pace; then new records on a slow disk.
+# memory, click to light, playback pace, and the game again with a 60 Hz
+# refresh and at scale 2; then new records on a slow disk.
 # Printed side by side, not asserted.
 bench: deps-test build
-	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run \
+	    --refresco $(BUILD)/tests/e2e/libgl_60hz.so
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so
 
 # The games layout under PREFIX (honouring DESTDIR): the command in
