@@ -1,9 +1,10 @@
 // A stand-in for the displays most players have, whose flip waits for the
 // screen's next refresh, for the end-to-end tests and the benchmark:
 // preloaded into a program (LD_PRELOAD), this wraps glXSwapBuffers so that
-// it returns at the next 1/60 s boundary of the monotonic clock after the
-// real swap (Xvfb's returns at once), as a driver with a swap interval of 1
-// does. Two swaps within one refresh: the second waits for the one after.
+// the picture is shown, and the call returns, at the next 1/60 s boundary of
+// the monotonic clock (Xvfb's swap shows it and returns at once), as with a
+// driver's swap interval of 1: it sleeps until then, and swaps. Two swaps
+// within one refresh: the second waits for the one after.
 //
 // Like a real driver it advertises GLX_EXT_swap_control,
 // GLX_MESA_swap_control and GLX_SGI_swap_control and takes the interval a
@@ -64,14 +65,16 @@ extern "C" {
 void glXSwapBuffers(Display* tela, GLXDrawable janela) {
     using Troca = void (*)(Display*, GLXDrawable);
     static const auto troca = real<Troca>("glXSwapBuffers");
+    if (intervalo != 0) {
+        // The next boundary after now, and at least `intervalo` after the last.
+        const double t = agora();
+        double limite = std::floor(t / PERIODO + 1.0) * PERIODO;
+        if (ultima + intervalo * PERIODO > limite + PERIODO / 2)
+            limite = ultima + intervalo * PERIODO;
+        dorme(limite);
+        ultima = limite;
+    }
     if (troca) troca(tela, janela);
-    if (intervalo == 0) return;
-    // The next boundary after now, and at least `intervalo` after the last.
-    const double t = agora();
-    double limite = std::floor(t / PERIODO + 1.0) * PERIODO;
-    if (ultima + intervalo * PERIODO > limite + PERIODO / 2) limite = ultima + intervalo * PERIODO;
-    dorme(limite);
-    ultima = limite;
 }
 
 void glXSwapIntervalEXT(Display* /*tela*/, GLXDrawable /*janela*/, int n) {

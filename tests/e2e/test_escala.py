@@ -15,13 +15,9 @@ import telas
 GRANDE = "3840x2160x24"
 DPI_192 = "Xft.dpi: 192\n"
 # Scaled up smoothly and sampled down, a picture differs from its scale-1
-# self along its edges; its patches stay this close.
-TOLERANCIA = 12.0
-
-
-def frouxa(screen):
-    screen.tol = max(screen.tol, TOLERANCIA)
-    return screen
+# self along its edges (telas.py allows for it in each screen's patches);
+# on the whole, it stays this close.
+TOLERANCIA = 6.0
 
 
 class Escala(unittest.TestCase):
@@ -32,17 +28,16 @@ class Escala(unittest.TestCase):
         shot = r.screenshot()
         self.assertTrue(screen(shot), "%s did not stay: %s" % (what, screen.explain(shot)))
         # And on the whole, not only at its patches.
-        self.assertLess(shot.diff(screen.ref, step=4), TOLERANCIA / 2,
+        self.assertLess(shot.diff(screen.ref, step=4), TOLERANCIA,
                         "%s differs on the whole from the scale-1 picture" % what)
 
     def test_at_200_percent_the_window_is_twice_the_board_and_a_game_is_played(self):
         with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="0", screen=GRANDE,
                      resources=DPI_192, scale=2) as r:
             self.assertEqual(r.geometry(), (2 * rig.WIDTH, 2 * rig.HEIGHT))
-            menu, regras = frouxa(telas.menu(r)), frouxa(telas.regras(r))
-            difficulty, board = frouxa(telas.dificuldade(r)), frouxa(telas.tabuleiro(r))
-            loading, over = telas.loading_screen(r), frouxa(telas.gameover(r))
-            frouxa(loading[2])
+            menu, regras = telas.menu(r), telas.regras(r)
+            difficulty, board = telas.dificuldade(r), telas.tabuleiro(r)
+            loading, over = telas.loading_screen(r), telas.gameover(r)
             lights = telas.Lights(r)
 
             self.settled(r, menu, "the menu")
@@ -98,7 +93,7 @@ class Escala(unittest.TestCase):
                                              workarea=workarea, env={"GDK_SCALE": gdk}) as r:
                 self.assertEqual(r.geometry(), (n * rig.WIDTH, n * rig.HEIGHT))
                 r.scale = n
-                r.wait_for(frouxa(telas.menu(r)), 30, "the menu")
+                r.wait_for(telas.menu(r), 30, "the menu")
                 r.click(*telas.inside(telas.SAIR))
                 self.assertEqual(r.wait_exit(30), 0)
 
