@@ -293,8 +293,8 @@ def mede_variante(args, resultado, oque, **rig_kw):
     rig's options `rig_kw`): idle CPU at the menu and waiting for a press,
     the loading bar, the playback periods and release to lit."""
     escala = rig_kw.get("scale", 1)
-    with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0", sound=False,
-                 **rig_kw) as r, SondaEscalada(r.tela.display, escala) as sonda:
+    with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0", **rig_kw) as r, \
+            SondaEscalada(r.tela.display, escala) as sonda:
         r.wait_for(telas.menu(r), PRAZO, "the menu")
         resultado["menu"] = uso_ocioso(r, args.segundos)
         luzes, carga = Luzes(r, sonda), carregamento(r, sonda)
