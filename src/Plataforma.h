@@ -30,6 +30,11 @@ std::string faltaParaAJanela();
 // server to lose, nothing is watched.
 void vigiaOSom(void (*perdeu)(), bool (*voltou)());
 
+// Before the window opens: the desktop's scale on a high-density screen
+// (2 at 200 %), at least 1, and no more than lets a window of `largura` x
+// `altura` times it fit the screen's work area.
+int escala(int largura, int altura);
+
 }  // namespace plataforma
 
 #endif

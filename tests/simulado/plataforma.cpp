@@ -1,7 +1,15 @@
 // The machine under the screen tests: no display server to lose, no
-// environment to set before the library starts; the sound server is lost
-// and found again as a test scripts it (sim::perdeServidor).
+// environment to set before the library starts, the scale a test sets; the
+// sound server is lost and found again as a test scripts it
+// (sim::perdeServidor).
 #include "Plataforma.h"
+#include "interno.h"
+
+namespace sim {
+
+void escalaDaTela(int escala) { interno::e().escala = escala; }
+
+}  // namespace sim
 
 #include "interno.h"
 
@@ -25,6 +33,8 @@ void vigiaOSom(void (*perdeu)(), bool (*voltou)()) {
     r.arquivo = "vigia";
     anota(r);
 }
+
+int escala(int /*largura*/, int /*altura*/) { return sim::interno::e().escala; }
 
 }  // namespace plataforma
 
