@@ -974,13 +974,13 @@ TEST_F(NovoJogo, ServidorDeSomPerdidoNoJogoCalaEOProximoSomSeOuve) {
         std::vector<std::string> sons;  // each play, and what the watch told
     } casos[] = {
         {"lost in the countdown, back before round 1's playback",
-         sim::naPausa(INTERVALO_CONTAGEM),
+         sim::naPausa(INTERVALO_CONTAGEM, FOLGA),
          sim::naPausa(PAUSA_RODADA),
          false,
          {"sounds/contagem.wav", "perdeu", "voltou", "sounds/verde.wav", "sounds/verde.wav",
           "sounds/verde.wav", "sounds/azul.wav"}},
         {"lost while round 1's colour is lit, back after its answer",
-         sim::naPausa(RITMO[FACIL]),
+         sim::naPausa(RITMO[FACIL], FOLGA),
          sim::naPausa(PAUSA_RODADA),
          true,
          {"sounds/contagem.wav", "sounds/contagem.wav", "sounds/contagem.wav",
