@@ -22,7 +22,8 @@ build: deps
 run: build
 	cd $(BUILD)/run && ./cromavel
 
-test: deps-test build test-san test-tsan
+# The site first: the browser journeys (label web) play it.
+test: deps-test build test-san test-tsan web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The quick loop for everyday changes: build, then the unit and screen
@@ -54,11 +55,15 @@ estilo: deps-test build
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
 # memory, click to light, playback pace, idle after the sound server's
-# restart; then new records on a slow disk, the record's load from a small
-# file and from huge ones, and what checking the pictures and catalogs whole
-# costs. Printed side by side, not asserted.
-bench: deps-test build
-	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run
+# restart; then the web edition in headless chromium beside an empty page
+# and the desktop's figures; then new records on a slow disk, the record's
+# load from a small file and from huge ones, and what checking the pictures
+# and catalogs whole costs. Printed side by side, not asserted.
+bench: deps-test build web
+	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run \
+	    --json $(BUILD)/bench-desktop.json
+	cd web/testes && CROMAVEL_TABULEIRO=$(abspath $(BUILD))/tabuleiro.json CROMAVEL_SITE=$(abspath $(SITE)) \
+	    node bench/figuras.js --desktop $(abspath $(BUILD))/bench-desktop.json
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so
 	$(BUILD)/carga_recorde
 	$(BUILD)/bench_integridade $(BUILD)/run

@@ -24,6 +24,7 @@ per step).
 """
 
 import argparse
+import json
 import os
 import statistics
 import sys
@@ -395,6 +396,7 @@ def main():
     parser.add_argument("--segundos", type=float, default=10.0, help="each idle window")
     parser.add_argument("--inicios", type=int, default=5, help="starts timed of each")
     parser.add_argument("--cliques", type=int, default=20, help="the floor's presses")
+    parser.add_argument("--json", help="also write the game's figures here, for the web's bench")
     args = parser.parse_args()
 
     resultado = {quem: {"inicio": [], "clique": [], "soltos": [], "tom": [], "alinhamento": [],
@@ -405,6 +407,12 @@ def main():
     mede_piso(args, resultado)
     mede_jogo(args, resultado)
     tabela(args, resultado)
+    if args.json:
+        jogo = resultado["jogo"]
+        with open(args.json, "w") as f:
+            json.dump({"clique": jogo["clique"], "tom": jogo["tom"],
+                       "ocioso": {t: jogo[t] for t in ("menu", "regras", "dificuldade", "espera")}},
+                      f)
 
 
 if __name__ == "__main__":

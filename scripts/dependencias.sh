@@ -18,7 +18,10 @@ sobrios=""
 if [ "$1" = "teste" ]; then
     pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
-clang-format clang-tidy stress-ng locales libgl-dev libglx-dev"
+clang-format clang-tidy stress-ng locales libgl-dev libglx-dev chromium firefox-esr"
+    # Node from elsewhere (a newer nodejs that carries its own npm) is kept.
+    command -v node >/dev/null 2>&1 || pacotes="$pacotes nodejs"
+    command -v npm >/dev/null 2>&1 || pacotes="$pacotes npm"
     sobrios="pipewire pipewire-pulse wireplumber dbus-daemon weston xwayland"
 fi
 # The browser edition (make web): Emscripten, with the Node.js it runs on,
@@ -79,6 +82,18 @@ if [ -n "$faltam$faltam_sobrios" ]; then
     [ -z "$faltam_sobrios" ] ||
         apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-remove --no-install-recommends $faltam_sobrios
 fi
+# The browser tests' drivers, at the versions package-lock.json holds,
+# from the npm registry only (no download scripts run).
+testes_web() {
+    pasta="$(dirname "$0")/../web/testes"
+    [ -f "$pasta/package-lock.json" ] || return 0
+    # The lock the last install followed, kept beside what it installed.
+    ! cmp -s "$pasta/package-lock.json" "$pasta/node_modules/.cromavel-lock" || return 0
+    echo "Installing the browser tests' drivers (npm ci in web/testes)"
+    (cd "$pasta" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error &&
+        cp package-lock.json node_modules/.cromavel-lock)
+}
 if [ "$1" = "teste" ]; then
     locales
+    testes_web
 fi

@@ -279,8 +279,11 @@ TEST(Tamanhos, IconeMascaravelCheioComOsPadsNoCirculoSeguro) {
     char modelo[] = "/tmp/cromavel-icones-XXXXXX";
     ASSERT_NE(mkdtemp(modelo), nullptr) << "cannot make a temporary folder";
     const fs::path pasta = modelo;
-    const std::string comando =
-        std::string("\"") + GERADOR + "\" --mascaravel \"" + pasta.string() + "\" 192 512";
+    std::string comando = "\"";
+    comando += GERADOR;
+    comando += "\" --mascaravel \"";
+    comando += pasta.string();
+    comando += "\" 192 512";
     ASSERT_EQ(std::system(comando.c_str()), 0);  // NOLINT(cert-env33-c)
     for (const int t : {192, 512}) {
         SCOPED_TRACE(t);

@@ -303,7 +303,10 @@ class Pacote(unittest.TestCase):
         arvore = self.desempacota(self.lancamento, "licencas")
         res = executa(["licensecheck", "--recursive", "--machine", "--shortname-scheme=debian",
                        "."], cwd=arvore)
-        licencas = {l.split("\t")[1] for l in res.splitlines()}
+        # The browser tests' npm lock names its packages' licences (Apache-2.0
+        # among them): none of their code is in the source.
+        licencas = {l.split("\t")[1] for l in res.splitlines()
+                    if not l.split("\t")[0].endswith("package-lock.json")}
         with open(os.path.join(arvore, "debian", "copyright")) as f:
             concedidas = set(re.findall(r"^License: (\S+)", f.read(), re.M))
         # Files that say nothing are the project's (Files: *).

@@ -1,0 +1,2 @@
+// The journeys in Debian's chromium, through playwright-core.
+require('./lib/corre.js')('chromium');

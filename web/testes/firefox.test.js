@@ -1,0 +1,2 @@
+// The journeys in Debian's firefox-esr, through puppeteer-core over WebDriver BiDi.
+require('./lib/corre.js')('firefox');
