@@ -36,6 +36,11 @@ void vigiaOSom(void (*perdeu)(), bool (*voltou)());
 // missing one the loader finds missing by itself.
 bool figuraLegivel(const std::string& caminho);
 
+// Before the window opens: the desktop's scale on a high-density screen
+// (2 at 200 %), at least 1, and no more than lets a window of `largura` x
+// `altura` times it fit the screen's work area.
+int escala(int largura, int altura);
+
 }  // namespace plataforma
 
 #endif
