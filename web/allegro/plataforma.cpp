@@ -41,6 +41,11 @@ std::string faltaParaAJanela() {
 
 void vigiaOSom(void (* /*perdeu*/)(), bool (* /*voltou*/)()) {}
 
+// The board stays 800x600 in page pixels: the canvas's backing store
+// follows the screen's density by itself (tela.js), so text and edges are
+// crisp at any pixel ratio without a larger window.
+int escala(int /*largura*/, int /*altura*/) { return 1; }
+
 // The browser's own decoder reads the pictures: one it cannot decode gives
 // NULL, and nothing is left behind.
 bool figuraLegivel(const std::string& /*caminho*/) { return true; }
