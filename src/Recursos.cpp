@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Idioma.h"
-#include "Integridade.h"
+#include "Plataforma.h"
 
 namespace {
 
@@ -61,11 +60,8 @@ Alca confere(Alca alca, const char* arquivo) {
 Imagem carregaImagem(const char* arquivo) {
     // The picture in the player's language when the game has one.
     const std::string caminho = idioma::arquivo(arquivo);
-    // Only a whole picture reaches Allegro: a PNG cut short leaves one
-    // locked behind, at every load, and the window then never closes. One
-    // that cannot be opened, Allegro finds missing by itself.
-    const std::optional<std::string> dados = integridade::leArquivo(caminho);
-    if (dados && !integridade::figuraInteira(*dados)) return confere(Imagem(), caminho.c_str());
+    // Some loaders, given a picture cut short, leave the library stuck.
+    if (!plataforma::figuraLegivel(caminho)) return confere(Imagem(), caminho.c_str());
     return confere(Imagem(al_load_bitmap(caminho.c_str())), caminho.c_str());
 }
 

@@ -1,8 +1,11 @@
 // The machine under the screen tests: no display server to lose, no
 // environment to set before the library starts, the scale a test sets; the
 // sound server is lost and found again as a test scripts it
-// (sim::perdeServidor).
+// (sim::perdeServidor). Pictures are checked whole as on the desktop, so a
+// screen sees what the game's own check refuses.
 #include "Plataforma.h"
+
+#include "Figuras.h"
 #include "interno.h"
 
 namespace sim {
@@ -10,8 +13,6 @@ namespace sim {
 void escalaDaTela(int escala) { interno::e().escala = escala; }
 
 }  // namespace sim
-
-#include "interno.h"
 
 using namespace sim::interno;
 
@@ -22,6 +23,8 @@ void antesDaBiblioteca() {}
 void vigiaATela() {}
 
 std::string faltaParaAJanela() { return ""; }
+
+bool figuraLegivel(const std::string& caminho) { return figuras::legivel(caminho); }
 
 void vigiaOSom(void (*perdeu)(), bool (*voltou)()) {
     chegada();
