@@ -25,8 +25,9 @@ def principal(tela, x, y, w, h, dados, png):
                     "+repage", png], check=True, timeout=rig.imagens.LIMITE)
     # The installed data stands where the rig's run folder would.
     dados_instalados = types.SimpleNamespace(
-        data=dados, remove=set(), garble=set(),
+        data=dados, remove=set(), garble=set(), truncate=set(),
         path=lambda rel: os.path.join(dados, rel),
+        unreadable=lambda rel: False,
         exists=lambda rel: os.path.exists(os.path.join(dados, rel)))
     menu = telas.menu(dados_instalados)
     shot = rig.decode(png)
