@@ -45,7 +45,7 @@ test-tsan: deps-test
 # Lays out every C++ file as .clang-format says (the files the style check
 # reads: a release tarball has no git to list them).
 format: deps-test
-	find src desktop tools tests bench -name '*.cpp' -print0 -o -name '*.h' -print0 | xargs -0 clang-format -i
+	find src desktop tools tests bench web/allegro -name '*.cpp' -print0 -o -name '*.h' -print0 | xargs -0 clang-format -i
 
 # The style checks alone (make check and make test run them too): the
 # layout, clang-tidy with the checks chosen in .clang-tidy over src/, desktop/, tools/
