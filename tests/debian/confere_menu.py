@@ -25,7 +25,7 @@ def principal(tela, x, y, w, h, dados, png):
                     "+repage", png], check=True, timeout=rig.imagens.LIMITE)
     # The installed data stands where the rig's run folder would.
     dados_instalados = types.SimpleNamespace(
-        data=dados, remove=set(), garble=set(), truncate=set(),
+        data=dados, remove=set(), garble=set(), truncate=set(), scale=1,
         path=lambda rel: os.path.join(dados, rel),
         unreadable=lambda rel: False,
         exists=lambda rel: os.path.exists(os.path.join(dados, rel)))
