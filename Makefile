@@ -55,13 +55,14 @@ estilo: deps-test build
 
 # The game beside a floor program of its own: start-up, CPU while waiting,
 # memory, click to light, playback pace, idle after the sound server's
-# restart; then the web edition in headless chromium beside an empty page
-# and the desktop's figures; then new records on a slow disk, the record's
-# load from a small file and from huge ones, and what checking the pictures
-# and catalogs whole costs. Printed side by side, not asserted.
+# restart, and the game again with a 60 Hz refresh and at scale 2; then the
+# web edition in headless chromium beside an empty page and the desktop's
+# figures; then new records on a slow disk, the record's load from a small
+# file and from huge ones, and what checking the pictures and catalogs whole
+# costs. Printed side by side, not asserted.
 bench: deps-test build web
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/comparacao.py --jogo $(BUILD)/run/cromavel --piso $(BUILD)/piso --dados $(BUILD)/run \
-	    --json $(BUILD)/bench-desktop.json
+	    --refresco $(BUILD)/tests/e2e/libgl_60hz.so --json $(BUILD)/bench-desktop.json
 	cd web/testes && CROMAVEL_TABULEIRO=$(abspath $(BUILD))/tabuleiro.json CROMAVEL_SITE=$(abspath $(SITE)) \
 	    node bench/figuras.js --desktop $(abspath $(BUILD))/bench-desktop.json
 	CROMAVEL_TABULEIRO=$(BUILD)/tabuleiro.json python3 bench/recorde_lento.py --jogo $(BUILD)/run/cromavel --dados $(BUILD)/run --disco $(BUILD)/tests/e2e/libdisco_de_rede.so

@@ -21,6 +21,11 @@ recording, put on the same clock (bench/ouvido.py says how, and how
 exactly); the loading bar from its picture's first frame to the first frame
 without it (the floor has none: its column holds the bar's own sleeps, one
 per step).
+
+Then the game again on the displays players have, beside its plain figures:
+with a 60 Hz refresh (each flip waits for the next 1/60 s, the stand-in of
+tests/e2e/refresco_gl.cpp preloaded), and at scale 2 (a 3840 x 2160 screen
+at Xft.dpi 192: the window is 1600 x 1200), one game at each pace.
 """
 
 import argparse
@@ -224,14 +229,14 @@ def joga(r, luzes, carga, nivel, ocioso, resultado, segundos):
     """One game at pace `nivel`, from the difficulty screen back to the
     menu: RODADAS rounds played right, then the back button during the
     next playback. Adds the loading bar's duration, the presses'
-    release-to-lit times and the playback periods to `resultado`; with
-    `ocioso`, measures the wait for the first press."""
+    release-to-lit times and the playback periods to `resultado` (the
+    game's figures); with `ocioso`, measures the wait for the first press."""
     tempo = DIFICULDADES[nivel]["tempo"]
     r.click(*telas.inside((telas.FACIL, telas.MEDIO, telas.DIFICIL)[nivel]))
     inicio = espera(carga.mostra, PRAZO, "the loading picture", carga.visto)
     fim = espera(lambda: not carga.mostra(), PRAZO, "the loading picture to give way",
                  carga.visto)
-    resultado["jogo"]["carga"].append(fim - inicio)
+    resultado["carga"].append(fim - inicio)
     r.wait_for(telas.tabuleiro(r), 60, "the board after the countdown")
     for rodada in range(1, RODADAS + 1):
         n = rodada - rodada // 5
@@ -241,11 +246,11 @@ def joga(r, luzes, carga, nivel, ocioso, resultado, segundos):
         # a click before that would wait in its queue.
         time.sleep(tempo + 0.25)
         if ocioso and rodada == 1:
-            resultado["jogo"]["espera"] = uso_ocioso(r, segundos)
+            resultado["espera"] = uso_ocioso(r, segundos)
         for cor, _ in vistos:
             solto, aceso = aperta(luzes, cor)
-            resultado["jogo"]["clique"].append(aceso)
-            resultado["jogo"]["soltos"].append((solto, telas.PADS[cor].som))
+            resultado["clique"].append(aceso)
+            resultado["soltos"].append((solto, telas.PADS[cor].som))
             time.sleep(0.2)  # the game makes its new queue after the light
     assiste(luzes, 1, 60, "round %d's first light" % (RODADAS + 1))
     r.click(*telas.inside(telas.VOLTAR))
@@ -273,11 +278,48 @@ def mede_jogo(args, resultado):
             r.wait_for(telas.dificuldade(r), PRAZO, "the difficulty choice")
             if jogo == 0:
                 resultado["jogo"]["dificuldade"] = uso_ocioso(r, args.segundos)
-            joga(r, luzes, carga, jogo % len(DIFICULDADES), jogo == 0, resultado, args.segundos)
+            joga(r, luzes, carga, jogo % len(DIFICULDADES), jogo == 0, resultado["jogo"],
+                 args.segundos)
         resultado["jogo"]["depois"] = memoria_mib(pid, "VmRSS")
         resultado["jogo"]["pico"] = memoria_mib(pid, "VmHWM")
         ouve(r, relogio, resultado["jogo"]["soltos"], resultado["jogo"])
         reinicia_o_som(r, args.segundos, resultado["jogo"])
+        r.click(*telas.inside(telas.SAIR))
+        r.wait_exit(PRAZO)
+
+
+class SondaEscalada(Sonda):
+    """A Sonda for a window `n` times the board: patches and clicks in
+    board pixels, each patch read whole and sampled in the middle of every
+    n x n block."""
+
+    def __init__(self, display, n):
+        super().__init__(display)
+        self.n = n
+
+    def rgb(self, x, y, w, h):
+        n = self.n
+        return rig.Image(n * w, n * h, super().rgb(n * x, n * y, n * w, n * h)).sampled(n).data
+
+    def clica(self, x, y, botao=1, pressionado=0.02):
+        n = self.n
+        return super().clica(n * x + n // 2, n * y + n // 2, botao, pressionado)
+
+
+def mede_variante(args, resultado, oque, **rig_kw):
+    """One game at each pace, as in mede_jogo, on another display (the
+    rig's options `rig_kw`): idle CPU at the menu and waiting for a press,
+    the loading bar, the playback periods and release to lit."""
+    escala = rig_kw.get("scale", 1)
+    with rig.Rig(os.path.abspath(args.jogo), args.dados, record="0", **rig_kw) as r, \
+            SondaEscalada(r.tela.display, escala) as sonda:
+        r.wait_for(telas.menu(r), PRAZO, "the menu")
+        resultado["menu"] = uso_ocioso(r, args.segundos)
+        luzes, carga = Luzes(r, sonda), carregamento(r, sonda)
+        for nivel in range(len(DIFICULDADES)):
+            r.click(*telas.inside(telas.NOVO_JOGO))
+            r.wait_for(telas.dificuldade(r), PRAZO, "the difficulty choice, " + oque)
+            joga(r, luzes, carga, nivel, nivel == 0, resultado, args.segundos)
         r.click(*telas.inside(telas.SAIR))
         r.wait_exit(PRAZO)
 
@@ -372,12 +414,32 @@ def tabela(args, res):
                         percentil(jogo["tom"], 95) - percentil(jogo["tom"], 5),
                         percentil(piso["tom"], 95) - percentil(piso["tom"], 5), "ms", 1000))
     linhas.append(("", "", "2 x pace", "", ""))
-    for nivel, periodos in enumerate(res["periodos"]):
+    for nivel, periodos in enumerate(jogo["periodos"]):
         dobro = 2 * DIFICULDADES[nivel]["tempo"]
         mediana = statistics.median(periodos)
         linhas.append(linha("playback period, pace %.1f s (median of %d)"
                             % (DIFICULDADES[nivel]["tempo"], len(periodos)),
                             mediana, dobro, "ms", 1000, 0))
+    for nome, v in (("with a 60 Hz refresh", res["60hz"]), ("at scale 2, 1600 x 1200", res["x2"])):
+        # The game on that display, beside its plain figures.
+        linhas.append((nome, "", "plain", "", ""))
+        if "menu" in v:
+            linhas.append(linha("idle CPU, menu, music playing (%.0f s)" % args.segundos,
+                                v["menu"], jogo["menu"], "% core", 100))
+            linhas.append(linha("idle CPU, waiting for a press (%.0f s)" % args.segundos,
+                                v["espera"], jogo["espera"], "% core", 100))
+        linhas.append(linha("loading bar (median of %d)" % len(v["carga"]),
+                            statistics.median(v["carga"]), statistics.median(jogo["carga"]), "ms",
+                            1000, 0))
+        for p in (50, 95):
+            linhas.append(linha("release to lit, p%d (%d presses)" % (p, len(v["clique"])),
+                                percentil(v["clique"], p), percentil(jogo["clique"], p), "ms",
+                                1000))
+        for nivel, periodos in enumerate(v["periodos"]):
+            linhas.append(linha("playback period, pace %.1f s (median of %d)"
+                                % (DIFICULDADES[nivel]["tempo"], len(periodos)),
+                                statistics.median(periodos),
+                                statistics.median(jogo["periodos"][nivel]), "ms", 1000, 0))
     larguras = [max(len(l[i]) for l in linhas) for i in range(5)]
     for l in linhas:
         print("  ".join([l[0].ljust(larguras[0])] + [c.rjust(w) for c, w in zip(l[1:], larguras[1:])]))
@@ -397,15 +459,21 @@ def main():
     parser.add_argument("--inicios", type=int, default=5, help="starts timed of each")
     parser.add_argument("--cliques", type=int, default=20, help="the floor's presses")
     parser.add_argument("--json", help="also write the game's figures here, for the web's bench")
+    parser.add_argument("--refresco", default=os.path.join(raiz, "tests", "e2e", "libgl_60hz.so"),
+                        help="the 60 Hz stand-in to preload")
     args = parser.parse_args()
 
     resultado = {quem: {"inicio": [], "clique": [], "soltos": [], "tom": [], "alinhamento": [],
                         "perdidos": 0} for quem in ("jogo", "piso")}
-    resultado["jogo"]["carga"] = []
-    resultado["periodos"] = [[] for _ in DIFICULDADES]
+    for quem in ("jogo", "60hz", "x2"):
+        resultado.setdefault(quem, {"clique": [], "soltos": []})
+        resultado[quem].update(carga=[], periodos=[[] for _ in DIFICULDADES])
     mede_inicios(args, resultado)
     mede_piso(args, resultado)
     mede_jogo(args, resultado)
+    mede_variante(args, resultado["60hz"], "with a 60 Hz refresh", preload=args.refresco)
+    mede_variante(args, resultado["x2"], "at scale 2", screen="3840x2160x24",
+                  resources="Xft.dpi: 192\n", scale=2)
     tabela(args, resultado)
     if args.json:
         jogo = resultado["jogo"]

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Figuras.h"
 #include "Idioma.h"
 #include "Integridade.h"
 #include "Tabuleiro.h"
@@ -34,7 +35,7 @@ double mediana(Medida&& medida) {
 
 bool figura(const std::string& caminho) {
     const auto dados = integridade::leArquivo(caminho);
-    return dados && integridade::figuraInteira(*dados);
+    return dados && figuras::figuraInteira(*dados);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Figuras.h"
 #include "Fim.h"
 #include "Idioma.h"
 
@@ -51,5 +52,9 @@ std::string faltaParaAJanela() {
     if (!glx) return idioma::formata(traduz("o servidor X em %s não tem OpenGL (GLX)"), nome);
     return "";
 }
+
+// Allegro's PNG loader, stopped by a file cut short, leaves the picture it
+// had begun locked, at every load, and the window then never closes.
+bool figuraLegivel(const std::string& caminho) { return figuras::legivel(caminho); }
 
 }  // namespace plataforma

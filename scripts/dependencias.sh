@@ -16,7 +16,7 @@ liballegro-dialog5-dev libx11-dev libpulse-dev zlib1g-dev"
 # apt would remove the PulseAudio every other test runs on.
 sobrios=""
 if [ "$1" = "teste" ]; then
-    pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils pulseaudio pulseaudio-utils \
+    pacotes="$pacotes libgtest-dev xvfb xdotool x11-utils x11-xserver-utils pulseaudio pulseaudio-utils \
 imagemagick sox python3 pyflakes3 desktop-file-utils appstream man-db groff-base lintian shellcheck \
 clang-format clang-tidy stress-ng locales libgl-dev libglx-dev chromium firefox-esr"
     # Node from elsewhere (a newer nodejs that carries its own npm) is kept.

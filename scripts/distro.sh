@@ -207,11 +207,23 @@ apt_dentro "$jogo" install "/tmp/$deb" >"$saida/instalacao.log"
 
 passo "starting cromavel from / as an unprivileged user"
 mkdir -p "$jogo/tmp/tela"
-chroot "$jogo" Xvfb :7 -screen 0 1024x768x24 -nolisten tcp -fbdir /tmp/tela \
-    >"$saida/xvfb.log" 2>&1 &
+# A display nobody else uses: the other release's run, or any X server on
+# this machine, may hold a fixed number (abstract sockets cross chroots).
+: >"$saida/tela.num"
+chroot "$jogo" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir /tmp/tela \
+    3>"$saida/tela.num" >"$saida/xvfb.log" 2>&1 &
 processos+=($!)
-sleep 1
-chroot "$jogo" setpriv --reuid=jogador --regid=jogador --init-groups env -i HOME=/home/jogador USER=jogador DISPLAY=:7 \
+for _ in $(seq 100); do
+    [ -s "$saida/tela.num" ] && break
+    sleep 0.1
+done
+tela=":$(tr -dc 0-9 <"$saida/tela.num")"
+[ "$tela" != ":" ] || {
+    echo "distro.sh: Xvfb did not start:" >&2
+    cat "$saida/xvfb.log" >&2
+    exit 1
+}
+chroot "$jogo" setpriv --reuid=jogador --regid=jogador --init-groups env -i HOME=/home/jogador USER=jogador DISPLAY="$tela" \
     LC_ALL=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
     sh -c 'cd / && exec cromavel' >"$saida/jogo.out" 2>"$saida/jogo.err" &
 jogo_pid=$!
@@ -226,11 +238,11 @@ for _ in $(seq 600); do
         break
     }
     if [ -z "$janela" ]; then
-        janela=$(dentro "$jogo" xwininfo -display :7 -root -tree 2>/dev/null |
+        janela=$(dentro "$jogo" xwininfo -display "$tela" -root -tree 2>/dev/null |
             sed -n 's/^ *\(0x[0-9a-f]*\) "CROMAVEL".*/\1/p' | head -n1)
     fi
     if [ -n "$janela" ]; then
-        geometria=$(dentro "$jogo" xwininfo -display :7 -id "$janela" 2>/dev/null |
+        geometria=$(dentro "$jogo" xwininfo -display "$tela" -id "$janela" 2>/dev/null |
             awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
         cp "$jogo/tmp/tela/Xvfb_screen0" "$saida/tela.xwd"

@@ -9,7 +9,7 @@ void desenhaFundo(const Imagem& fundo) {
     desenha(fundo, ORIGEM);
 }
 
-void desenhaTabuleiro(int acerto, int ponto_recorde) {
+void pintaTabuleiro(int acerto, int ponto_recorde) {
     // Labels and numbers each have a font of their own.
     Fonte fonteRotulos = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
     Fonte fonteNumeros = carregaFonte(arquivo::FONTE, TAMANHO_PLACAR);
@@ -30,15 +30,19 @@ void desenhaTabuleiro(int acerto, int ponto_recorde) {
     escreveNumero(fonteNumeros, branco, VALOR_PONTOS, ALLEGRO_ALIGN_RIGHT, acerto);
     escreve(fonteRotulos, branco, ROTULO_RECORDE, ALLEGRO_ALIGN_RIGHT, traduz("RECORDE:"));
     escreveNumero(fonteNumeros, branco, VALOR_RECORDE, ALLEGRO_ALIGN_RIGHT, ponto_recorde);
+}
+
+void desenhaTabuleiro(int acerto, int ponto_recorde) {
+    pintaTabuleiro(acerto, ponto_recorde);
     mostraQuadro();
 }
 
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde) {
+void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, Compasso& compasso,
+               int acerto, int ponto_recorde) {
     const Pad& pad = PADS[cor];
     desenha(claro, pad.luz);
     mostraQuadro();
     toca(som, pad.ganho);
-    al_rest(tempo);
+    compasso.espera(tempo);
     desenhaTabuleiro(acerto, ponto_recorde);
 }

@@ -11,13 +11,16 @@
 void desenhaFundo(const Imagem& fundo);
 
 // Clears to black and draws the whole board (background, back button, the
-// four pads unlit, score and record at the top right), then shows it. Loads
-// what it draws and releases it before returning.
+// four pads unlit, score and record at the top right). Loads what it draws
+// and releases it before returning.
+void pintaTabuleiro(int acerto, int ponto_recorde);
+// The same, then shown.
 void desenhaTabuleiro(int acerto, int ponto_recorde);
 
-// Lights pad `cor` over the board as last shown, sounds it, keeps it lit for
-// `tempo`, then redraws the plain board with the score and record given.
-void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, int acerto,
-               int ponto_recorde);
+// Lights pad `cor` over the board as last shown, sounds it, keeps it lit
+// until `tempo` after the last deadline of `compasso`, then redraws the
+// plain board with the score and record given.
+void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, Compasso& compasso,
+               int acerto, int ponto_recorde);
 
 #endif

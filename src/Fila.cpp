@@ -41,12 +41,16 @@ Rumo Fila::imprime(int acerto, int ponto_recorde, float tempo) const {
     if (!fila_eventos) return Rumo::SEM_FILA;
 
     if (vazia()) return Rumo::SEGUE;
+    // Each colour lit for the pace and dark for the pace, on the clock: the
+    // lights come every two paces whatever the flips wait for. No flip
+    // before a light: the board is already shown, and on a display that
+    // waits for its refresh the flip would take a refresh off the light.
+    Compasso compasso;
     for (int j = primeiro; j <= ultimo; ++j) {
-        mostraQuadro();
         const int cor = cores[j];
         if (cor >= 0 && cor < NUMERO_DE_CORES) {
-            acendePad(cor, claro, sons[cor], tempo, acerto, ponto_recorde);
-            al_rest(tempo);
+            acendePad(cor, claro, sons[cor], tempo, compasso, acerto, ponto_recorde);
+            compasso.espera(tempo);
         }
         if (esvazia(fila_eventos, soVoltar).imediata()) return Rumo::MENU;
     }

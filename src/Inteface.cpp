@@ -61,35 +61,40 @@ Rumo escolheRitmo(Partida& partida) {
     return Rumo::SEGUE;
 }
 
-// The loading bar: balls are never cleared, so they add up to a growing bar.
+// The loading bar: balls are never cleared, so they add up to a growing bar,
+// a ball a step on the clock. Where a flip waits for the screen's refresh,
+// longer than a step, the balls due by then are shown together at the next
+// flip: the bar grows as smoothly as the screen can show and keeps its
+// length in time, and its last ball is always shown.
 void mostraCarregamento(Partida& partida) {
     partida.carregando = carregaImagem(arquivo::LOADING);
     desenhaFundo(partida.carregando);
     mostraQuadro();
     partida.bola = carregaImagem(arquivo::LOADING_BOLA);
+    Compasso compasso;
     for (int x = BOLA_X_INICIAL + 1; x <= BOLA_X_FINAL; ++x) {
-        mostraQuadro();
         desenha(partida.bola, {static_cast<float>(x), static_cast<float>(BOLA_Y)});
-        mostraQuadro();
-        al_rest(PASSO_BOLA);
+        if (x == BOLA_X_FINAL || compasso.aTempo(PASSO_BOLA)) mostraQuadro();
+        compasso.espera(PASSO_BOLA);
     }
 }
 
-// The countdown over the board, each number with its tick; then the plain
-// board.
+// The countdown over the board, each number with its tick, on the clock;
+// then the plain board. Each number goes over a fresh board in one flip: a
+// board shown bare between two numbers would flicker for a whole refresh.
 void contaRegressiva(Partida& partida) {
+    Compasso compasso;
     desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
-    al_rest(PAUSA_CONTAGEM);
+    compasso.espera(PAUSA_CONTAGEM);
     partida.contagem = carregaSom(arquivo::SOM_CONTAGEM);
     partida.fonteContagem = carregaFonte(arquivo::FONTE, TAMANHO_CONTAGEM);
     for (int contador = CONTAGEM_INICIAL; contador != 0; --contador) {
-        mostraQuadro();
-        desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
+        pintaTabuleiro(partida.acerto, partida.ponto_recorde);
         escreveNumero(partida.fonteContagem, al_map_rgb(0, 255, 0), POSICAO_CONTAGEM,
                       ALLEGRO_ALIGN_CENTRE, contador);
         mostraQuadro();
         toca(partida.contagem, 1.0f);
-        al_rest(INTERVALO_CONTAGEM);
+        compasso.espera(INTERVALO_CONTAGEM);
     }
     desenhaTabuleiro(partida.acerto, partida.ponto_recorde);
 }
@@ -113,10 +118,11 @@ Decisao padOuVoltar(int x, int y) {
 
 // A wrong pad: the game-over picture over the board, with its sound, held.
 void mostraFimDeJogo(const Partida& partida, const Som& somFimDeJogo) {
+    Compasso compasso;
     desenha(partida.imagemFimDeJogo, GAMEOVER);
     mostraQuadro();
     toca(somFimDeJogo, 1.0f);
-    al_rest(TEMPO_GAMEOVER);
+    compasso.espera(TEMPO_GAMEOVER);
 }
 
 // A right pad: a point, stored at once as the record when it beats it, and
@@ -143,7 +149,9 @@ Rumo respondeElemento(Partida& partida, FilaEventos& fila_eventos, int a) {
     const int valor = decisao.valor;
     if (valor == NENHUM) return Rumo::MENU;
 
-    acendePad(valor, partida.claro, sons[valor], partida.tempo, partida.acerto,
+    // Lit for the pace from the release taken, the flip's wait included.
+    Compasso compasso;
+    acendePad(valor, partida.claro, sons[valor], partida.tempo, compasso, partida.acerto,
               partida.ponto_recorde);
     // Releasing stops the tone: a wrong press's game-over tone needs the one
     // reserved sample instance.

@@ -1,8 +1,7 @@
 // Whether a data file is whole, before a library that trusts it reads it.
-// Allegro's PNG loader, stopped halfway by a file cut short, leaves behind
-// the picture it had begun, still locked: closing the window then never
-// ends. glibc's catalog loader follows a catalog's offsets wherever they
-// point. So pictures and catalogs are checked here first, without Allegro.
+// glibc's catalog loader follows a catalog's offsets wherever they point,
+// so catalogs are checked here first. (Pictures are the platform's
+// business: see plataforma::figuraLegivel.)
 #ifndef CROMAVEL_INTEGRIDADE_H
 #define CROMAVEL_INTEGRIDADE_H
 
@@ -15,15 +14,6 @@ namespace integridade {
 
 // The whole of a file; nothing when it cannot be opened or read.
 std::optional<std::string> leArquivo(const std::string& caminho);
-
-// A PNG as its writer left it: every chunk inside the file with its CRC
-// right, the header's values sane, the image data inflating to exactly the
-// rows the header announces, each with a known filter, and IEND last.
-bool pngInteiro(std::string_view dados);
-// A JPEG whose segments and scans lead from its start to its end marker.
-bool jpegInteiro(std::string_view dados);
-// A PNG or a JPEG (told by their first bytes), whole.
-bool figuraInteira(std::string_view dados);
 
 // One entry of a compiled catalog (.mo): the original text and its
 // translation, as views into the catalog's bytes.

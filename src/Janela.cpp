@@ -79,7 +79,9 @@ bool abreJanela(Janela& janela) {
     // instead of flipping again and again to keep its picture up.
     al_set_new_display_flags(al_get_new_display_flags() | ALLEGRO_GENERATE_EXPOSE_EVENTS);
     plataforma::vigiaATela();
-    janela.tela.reset(al_create_display(LARGURA, ALTURA));
+    // On a high-density screen, the desktop's scale times the board.
+    const int escala = plataforma::escala(LARGURA, ALTURA);
+    janela.tela.reset(al_create_display(LARGURA * escala, ALTURA * escala));
     if (!janela.tela) {
         const std::string falta = plataforma::faltaParaAJanela();
         if (falta.empty()) return falha(traduz("erro: não foi possível abrir a janela 800x600"));

@@ -30,6 +30,17 @@ std::string faltaParaAJanela();
 // server to lose, nothing is watched.
 void vigiaOSom(void (*perdeu)(), bool (*voltou)());
 
+// Whether the library's loader may be handed the picture at `caminho`.
+// Where the loader trusts a file cut short and leaves the library stuck
+// (Allegro's PNG loader on the desktop), only a whole picture may; a
+// missing one the loader finds missing by itself.
+bool figuraLegivel(const std::string& caminho);
+
+// Before the window opens: the desktop's scale on a high-density screen
+// (2 at 200 %), at least 1, and no more than lets a window of `largura` x
+// `altura` times it fit the screen's work area.
+int escala(int largura, int altura);
+
 }  // namespace plataforma
 
 #endif

@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Idioma.h"
-#include "Integridade.h"
+#include "Plataforma.h"
 
 namespace {
 
@@ -61,11 +60,8 @@ Alca confere(Alca alca, const char* arquivo) {
 Imagem carregaImagem(const char* arquivo) {
     // The picture in the player's language when the game has one.
     const std::string caminho = idioma::arquivo(arquivo);
-    // Only a whole picture reaches Allegro: a PNG cut short leaves one
-    // locked behind, at every load, and the window then never closes. One
-    // that cannot be opened, Allegro finds missing by itself.
-    const std::optional<std::string> dados = integridade::leArquivo(caminho);
-    if (dados && !integridade::figuraInteira(*dados)) return confere(Imagem(), caminho.c_str());
+    // Some loaders, given a picture cut short, leave the library stuck.
+    if (!plataforma::figuraLegivel(caminho)) return confere(Imagem(), caminho.c_str());
     return confere(Imagem(al_load_bitmap(caminho.c_str())), caminho.c_str());
 }
 
@@ -168,6 +164,12 @@ void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde,
     if (fonte) al_draw_textf(fonte.get(), cor, onde.x, onde.y, alinhamento, "%d", numero);
 }
 
+int escalaDaTela() {
+    ALLEGRO_DISPLAY* tela = al_get_current_display();
+    const int escala = tela ? al_get_display_width(tela) / tabuleiro::LARGURA : 1;
+    return escala < 1 ? 1 : escala;
+}
+
 void mostraQuadro() {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     ALLEGRO_BITMAP* quadro = al_get_target_bitmap();
@@ -176,7 +178,14 @@ void mostraQuadro() {
         // pleases (the frame before last, or anything): the whole frame goes
         // over it before each flip.
         al_set_target_backbuffer(tela);
-        al_draw_bitmap(quadro, 0, 0, 0);
+        const int escala = escalaDaTela();
+        if (escala == 1) {
+            al_draw_bitmap(quadro, 0, 0, 0);
+        } else {
+            constexpr float L = tabuleiro::LARGURA, A = tabuleiro::ALTURA;
+            al_draw_scaled_bitmap(quadro, 0, 0, L, A, 0, 0, L * static_cast<float>(escala),
+                                  A * static_cast<float>(escala), 0);
+        }
         al_flip_display();
         al_set_target_bitmap(quadro);
     } else {
@@ -186,7 +195,12 @@ void mostraQuadro() {
 
 Imagem abreQuadro() {
     if (!al_get_current_display()) return nullptr;
+    // Filtered, for a window larger than the board: one picture scaled up
+    // smoothly, text and all, rather than blocks of pixels.
+    const int flags = al_get_new_bitmap_flags();
+    al_set_new_bitmap_flags(flags | ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
     Imagem quadro(al_create_bitmap(tabuleiro::LARGURA, tabuleiro::ALTURA));
+    al_set_new_bitmap_flags(flags);
     if (quadro) {
         al_set_target_bitmap(quadro.get());
         al_clear_to_color(al_map_rgb(0, 0, 0));
@@ -227,6 +241,7 @@ std::vector<ALLEGRO_COLOR> leLinhas(ALLEGRO_BITMAP* imagem) {
 void confereQuadro(Imagem& quadro) {
     ALLEGRO_DISPLAY* tela = al_get_current_display();
     if (!quadro || !tela) return;
+    if (escalaDaTela() != 1) return;  // drawing stays on the frame
     // Allegro reads a bitmap from the framebuffer bound when it is locked:
     // the back buffer's own only while the back buffer is the target (with
     // the frame as the target, it would read the frame). So the back buffer

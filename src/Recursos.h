@@ -74,14 +74,21 @@ void escreveNumero(const Fonte& fonte, ALLEGRO_COLOR cor, tabuleiro::Ponto onde,
 // Shows what has been drawn so far. Screens draw over the last frame; when
 // drawing goes to a frame bitmap (see abreQuadro), the whole of it is copied
 // to the window before each flip, so nothing depends on what a flip leaves
-// in the back buffer.
+// in the back buffer; scaled up smoothly to fill a window larger than the
+// board.
 void mostraQuadro();
 
-// A black frame of our own that drawing goes to from now on, for as long as
-// it lives; none without a window.
+// A black frame of our own, of the board's size, that drawing goes to from
+// now on, for as long as it lives; none without a window.
 Imagem abreQuadro();
 
-// Call right after the first picture shown over the black window. Drivers
+// How many times the board's size the window is (1 without one): the
+// desktop's scale on a high-density screen.
+int escalaDaTela();
+
+// Call right after the first picture shown over the black window. A window
+// larger than the board keeps the frame, to be scaled up at each flip.
+// Drivers
 // differ in what a flip leaves in the back buffer: the picture just shown
 // (most software renderers), the frame before it (buffers swapped), or
 // anything (discarded). Where the back buffer, read as the target, still
@@ -126,7 +133,8 @@ constexpr Decisao soVoltar(int x, int y) {
 // to `solta(x, y)`, which returns a Decisao; returns the decision that
 // stands once the queue is empty, or one to stop at once as soon as it is
 // made. An expose of the window sets `*exposta`. The queue is read through
-// its owner, as a handler may replace it.
+// its owner, as a handler may replace it. Positions reach `solta` in board
+// pixels, whatever the window's scale.
 template <class Solta>
 Decisao esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
     Decisao vale;
@@ -135,12 +143,36 @@ Decisao esvazia(FilaEventos& fila, Solta&& solta, bool* exposta = nullptr) {
         al_wait_for_event(fila.get(), &evento);
         if (evento.type == ALLEGRO_EVENT_DISPLAY_EXPOSE && exposta) *exposta = true;
         if (evento.type != ALLEGRO_EVENT_MOUSE_BUTTON_UP) continue;
-        const Decisao decisao = solta(evento.mouse.x, evento.mouse.y);
+        const int escala = escalaDaTela();
+        const Decisao decisao = solta(evento.mouse.x / escala, evento.mouse.y / escala);
         if (decisao.imediata()) return decisao;
         if (decisao.passo != Decisao::SEGUE) vale = decisao;
     }
     return vale;
 }
+
+// Time kept on Allegro's clock for what the player must see on time (the
+// loading bar, the countdown, the lights of a playback, the game-over hold):
+// each wait ends at its deadline counted from the start, not a fixed time
+// after whatever came before it. On most displays a flip waits for the
+// screen's next refresh (1/60 s); those waits, and the drawing, then come
+// out of the rests instead of adding up.
+class Compasso {
+public:
+    Compasso() : marco(al_get_time()) {}
+    // Sleeps until `segundos` after the last deadline (the start, at
+    // first); at once when that is already past.
+    void espera(double segundos) {
+        marco += segundos;
+        const double falta = marco - al_get_time();
+        if (falta > 0) al_rest(falta);
+    }
+    // Whether the deadline `segundos` after the last one is still ahead.
+    bool aTempo(double segundos) const { return al_get_time() < marco + segundos; }
+
+private:
+    double marco;
+};
 
 // Sleeps until the queue holds an event, and leaves it there.
 void aguardaEvento(FilaEventos& fila);

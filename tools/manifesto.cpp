@@ -89,13 +89,16 @@ std::string manifesto() {
     j += "  ],\n";
     j += "  \"gameover\": " + ponto(tb::GAMEOVER) + ",\n";
     j += "  \"tom_gameover\": " + numero(tb::TOM_GAMEOVER) + ",\n";
+    j += "  \"tempo_gameover\": " + numero(tb::TEMPO_GAMEOVER) + ",\n";
     j += "  \"bola\": {\"x_inicial\": " + std::to_string(tb::BOLA_X_INICIAL) +
          ", \"x_final\": " + std::to_string(tb::BOLA_X_FINAL) +
          ", \"y\": " + std::to_string(tb::BOLA_Y) + ", \"passo\": " + numero(tb::PASSO_BOLA) +
          "},\n";
     j += "  \"contagem\": {\"inicial\": " + std::to_string(tb::CONTAGEM_INICIAL) +
          ", \"tamanho\": " + std::to_string(tb::TAMANHO_CONTAGEM) +
-         ", \"posicao\": " + ponto(tb::POSICAO_CONTAGEM) + "},\n";
+         ", \"posicao\": " + ponto(tb::POSICAO_CONTAGEM) +
+         ", \"pausa\": " + numero(tb::PAUSA_CONTAGEM) +
+         ", \"intervalo\": " + numero(tb::INTERVALO_CONTAGEM) + "},\n";
     j += "  \"placar\": {\"tamanho\": " + std::to_string(tb::TAMANHO_PLACAR) +
          ", \"rotulo_pontos\": " + ponto(tb::ROTULO_PONTOS) +
          ", \"valor_pontos\": " + ponto(tb::VALOR_PONTOS) +

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "Figuras.h"
 #include "Idioma.h"
 #include "Integridade.h"
 #include "Tabuleiro.h"
@@ -172,7 +173,7 @@ bool carregaComoOJogo(const std::string& a) {
     if (ext == ".png" || ext == ".jpg") {
         // The game hands Allegro only pictures it finds whole.
         const auto dados = integridade::leArquivo(a);
-        if (!dados || !integridade::figuraInteira(*dados)) return false;
+        if (!dados || !figuras::figuraInteira(*dados)) return false;
         ALLEGRO_BITMAP* b = al_load_bitmap(a.c_str());
         al_destroy_bitmap(b);
         return b != nullptr;

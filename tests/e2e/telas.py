@@ -150,6 +150,17 @@ def _with_pictures(r, layers, always, idioma=""):
     return patches
 
 
+# A window at a scale above 1 shows each picture scaled up smoothly, and the
+# rig samples it down: along the pictures' edges it differs from the scale-1
+# reference by this much more at most.
+ESCALADA = 6.0
+
+
+def _tol(r, tol=6.0):
+    """A screen's tolerance for a run at r's scale."""
+    return tol if r.scale == 1 else tol + ESCALADA
+
+
 BACKGROUND_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (600, 300, 40, 40),
                       (450, 480, 40, 40)]
 
@@ -161,19 +172,19 @@ def _nome(nome, idioma):
 def menu(r, idioma=""):
     ref = reference(r, MENU_LAYERS, idioma=idioma)
     return Screen(_nome("the menu", idioma), ref,
-                  _with_pictures(r, MENU_LAYERS, BACKGROUND_PATCHES, idioma))
+                  _with_pictures(r, MENU_LAYERS, BACKGROUND_PATCHES, idioma), _tol(r))
 
 
 def regras(r, idioma=""):
     ref = reference(r, REGRAS_LAYERS, idioma=idioma)
     return Screen(_nome("the rules", idioma), ref,
-                  _with_pictures(r, REGRAS_LAYERS, BACKGROUND_PATCHES, idioma))
+                  _with_pictures(r, REGRAS_LAYERS, BACKGROUND_PATCHES, idioma), _tol(r))
 
 
 def dificuldade(r, idioma=""):
     ref = reference(r, DIFICULDADE_LAYERS, idioma=idioma)
     return Screen(_nome("the difficulty choice", idioma), ref,
-                  _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES, idioma))
+                  _with_pictures(r, DIFICULDADE_LAYERS, BACKGROUND_PATCHES, idioma), _tol(r))
 
 
 # Rows of the loading picture well clear of the bar of balls.
@@ -184,7 +195,7 @@ CARREGANDO_PATCHES = [(20, 20, 40, 40), (700, 20, 40, 40), (400, 80, 40, 40), (4
 def carregando(r, idioma=""):
     """The loading picture, whatever length its bar of balls has reached."""
     ref = reference(r, [(ARQUIVOS["loading"], 0, 0)], idioma=idioma)
-    return Screen(_nome("the loading picture", idioma), ref, CARREGANDO_PATCHES)
+    return Screen(_nome("the loading picture", idioma), ref, CARREGANDO_PATCHES, _tol(r))
 
 
 def tabuleiro(r, idioma=""):
@@ -192,7 +203,7 @@ def tabuleiro(r, idioma=""):
     ref = reference(r, TABULEIRO_LAYERS, idioma=idioma)
     patches = [p.probe for p in PADS.values()] + [CONTAGEM_AREA, (20, 300, 60, 60),
                                                  (650, 555, 60, 25)]
-    return Screen(_nome("the plain board", idioma), ref, patches)
+    return Screen(_nome("the plain board", idioma), ref, patches, _tol(r))
 
 
 def gameover(r, idioma=""):
@@ -202,7 +213,7 @@ def gameover(r, idioma=""):
     x, y = GAMEOVER_AT
     patches = [(x + pic.width * i // 5, y + pic.height * j // 4, 24, 24)
                for i in range(1, 5) for j in range(1, 4)]
-    return Screen(_nome("the game-over picture", idioma), ref, patches, tol=10.0)
+    return Screen(_nome("the game-over picture", idioma), ref, patches, _tol(r, 10.0))
 
 
 def countdown_pixels(shot):

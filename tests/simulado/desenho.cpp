@@ -2,6 +2,7 @@
 // the frames shown at each flip.
 #include <allegro5/allegro.h>
 
+#include <cmath>
 #include <utility>
 
 #include "interno.h"
@@ -60,6 +61,65 @@ ALLEGRO_LOCKED_REGION* trava(ALLEGRO_BITMAP* b, int x, int y, int largura, int a
     return &b->regiao;
 }
 
+// al_draw_bitmap, and al_draw_scaled_bitmap of a whole bitmap by fx, fy.
+void desenhaImagem(const char* funcao, ALLEGRO_BITMAP* bitmap, float dx, float dy, float fx,
+                   float fy, int flags) {
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, funcao);
+    if (b) {
+        Ocorrencia o{Momento::Chamada::DESENHO};
+        o.arquivo = &b->arquivo;
+        acontece(o);
+    }
+    ALLEGRO_BITMAP* alvo = alvoAtual(funcao);
+    if (!b || !alvo) return;
+    if (b == alvo) {
+        erro("%s: bitmap '%s' drawn onto itself", funcao, b->arquivo.c_str());
+        return;
+    }
+    if (b->travada) erro("%s: bitmap '%s' is locked", funcao, b->arquivo.c_str());
+    const float largura = static_cast<float>(larguraDe(b)) * fx;
+    const float altura = static_cast<float>(alturaDe(b)) * fy;
+    Registro r = novo(Tipo::DESENHO);
+    r.arquivo = b->arquivo;
+    r.alca = b;
+    r.x = dx;
+    r.y = dy;
+    r.largura = static_cast<int>(largura);
+    r.altura = static_cast<int>(altura);
+    r.escala = fx;
+    r.flags = flags;
+    r.alvo = alvo;
+    r.naTela = alvo->fundo;
+    anota(r);
+
+    bool cobre = b->opaca && dx <= 0 && dy <= 0 &&
+                 dx + largura >= static_cast<float>(larguraDe(alvo)) &&
+                 dy + altura >= static_cast<float>(alturaDe(alvo));
+    if (!b->criada && !b->fundo) {
+        if (cobre) alvo->itens = {};
+        alvo->itens.acrescenta(r);
+        return;
+    }
+    // A bitmap the game drew into brings what it holds.
+    if (cobre && dx == 0 && dy == 0 && fx == 1 && fy == 1) {
+        alvo->itens = b->itens;
+        return;
+    }
+    std::vector<Registro> trazidos = b->itens.copia();
+    if (cobre) alvo->itens = {};
+    for (Registro& item : trazidos) {
+        item.x = dx + item.x * fx;
+        item.y = dy + item.y * fy;
+        if (item.tipo == Tipo::DESENHO) {
+            item.largura = static_cast<int>(static_cast<float>(item.largura) * fx);
+            item.altura = static_cast<int>(static_cast<float>(item.altura) * fy);
+            item.escala *= fx;
+        }
+        if (item.tipo == Tipo::TEXTO) item.escala *= fx;
+        alvo->itens.acrescenta(item);
+    }
+}
+
 }  // namespace sim::interno
 
 namespace sim {
@@ -73,6 +133,7 @@ std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem) {
     return b->itens.copia();
 }
 void aposFlip(Flip modo) { e().aposFlip = modo; }
+void refresco(double periodo) { e().refresco = periodo; }
 void guardaQuadros(bool guarda) { e().guardaQuadros = guarda; }
 const std::vector<std::vector<Registro>>& quadrosMostrados() { return e().quadrosMostrados; }
 void corDaImagem(const std::string& arquivo, Cor cor) { e().coresImagem[arquivo] = cor; }
@@ -140,7 +201,9 @@ void al_flip_display(void) {
             break;
         }
     }
-    avancaPara(e().relogio + sim::PASSO_QUADRO);
+    const double periodo = e().refresco;
+    avancaPara(periodo > 0 ? (std::floor(e().relogio / periodo) + 1) * periodo
+                           : e().relogio + sim::PASSO_QUADRO);
 }
 
 ALLEGRO_BITMAP* al_load_bitmap(const char* filename) {
@@ -161,6 +224,7 @@ ALLEGRO_BITMAP* al_create_bitmap(int w, int h) {
         Recurso::IMAGEM, "", sucesso, [&](Registro& r, ALLEGRO_BITMAP* b) {
             r.largura = w;
             r.altura = h;
+            r.flags = e().novasFlagsImagem;
             if (!b) return;
             b->criada = true;
             b->opaca = true;  // a frame bitmap: what it holds replaces what is under it
@@ -198,51 +262,31 @@ int al_get_bitmap_height(ALLEGRO_BITMAP* bitmap) {
 void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags) {
     chegada();
     confere();
-    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_bitmap");
-    if (b) {
-        Ocorrencia o{Momento::Chamada::DESENHO};
-        o.arquivo = &b->arquivo;
-        acontece(o);
-    }
-    ALLEGRO_BITMAP* alvo = alvoAtual("al_draw_bitmap");
-    if (!b || !alvo) return;
-    if (b == alvo) {
-        erro("al_draw_bitmap: bitmap '%s' drawn onto itself", b->arquivo.c_str());
-        return;
-    }
-    if (b->travada) erro("al_draw_bitmap: bitmap '%s' is locked", b->arquivo.c_str());
-    Registro r = novo(Tipo::DESENHO);
-    r.arquivo = b->arquivo;
-    r.alca = b;
-    r.x = dx;
-    r.y = dy;
-    r.largura = larguraDe(b);
-    r.altura = alturaDe(b);
-    r.flags = flags;
-    r.alvo = alvo;
-    r.naTela = alvo->fundo;
-    anota(r);
+    desenhaImagem("al_draw_bitmap", bitmap, dx, dy, 1.0f, 1.0f, flags);
+}
 
-    bool cobre = b->opaca && dx <= 0 && dy <= 0 &&
-                 dx + static_cast<float>(larguraDe(b)) >= static_cast<float>(larguraDe(alvo)) &&
-                 dy + static_cast<float>(alturaDe(b)) >= static_cast<float>(alturaDe(alvo));
-    if (!b->criada && !b->fundo) {
-        if (cobre) alvo->itens = {};
-        alvo->itens.acrescenta(r);
+void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw, float sh, float dx,
+                           float dy, float dw, float dh, int flags) {
+    chegada();
+    confere();
+    auto* b = valida<ALLEGRO_BITMAP>(bitmap, Recurso::IMAGEM, "al_draw_scaled_bitmap");
+    if (!b) return;
+    if (sx != 0 || sy != 0 || sw != static_cast<float>(larguraDe(b)) ||
+        sh != static_cast<float>(alturaDe(b))) {
+        erro("al_draw_scaled_bitmap: only a whole bitmap is simulated");
         return;
     }
-    // A bitmap the game drew into brings what it holds.
-    if (cobre && dx == 0 && dy == 0) {
-        alvo->itens = b->itens;
-        return;
-    }
-    std::vector<Registro> trazidos = b->itens.copia();
-    if (cobre) alvo->itens = {};
-    for (Registro& item : trazidos) {
-        item.x += dx;
-        item.y += dy;
-        alvo->itens.acrescenta(item);
-    }
+    desenhaImagem("al_draw_scaled_bitmap", bitmap, dx, dy, dw / sw, dh / sh, flags);
+}
+
+void al_set_new_bitmap_flags(int flags) {
+    chegada();
+    e().novasFlagsImagem = flags;
+}
+
+int al_get_new_bitmap_flags(void) {
+    chegada();
+    return e().novasFlagsImagem;
 }
 
 ALLEGRO_COLOR al_map_rgb(unsigned char r, unsigned char g, unsigned char b) {

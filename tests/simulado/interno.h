@@ -160,6 +160,9 @@ struct Estado {
     std::map<std::string, Cor> coresImagem;
     int novasFlags = 0;  // al_set_new_display_flags
     Flip aposFlip = Flip::MANTEM;
+    double refresco = 0;       // seconds between refreshes a flip waits for; 0: PASSO_QUADRO each
+    int escala = 1;            // the desktop's (plataforma::escala)
+    int novasFlagsImagem = 0;  // al_set_new_bitmap_flags
     bool guardaQuadros = false;
     std::vector<std::vector<Registro>> quadrosMostrados;
     Itens outroBuffer;  // the other back buffer while flips swap (Flip::TROCA)

@@ -1,9 +1,18 @@
 // The machine under the screen tests: no display server to lose, no
-// environment to set before the library starts; the sound server is lost
-// and found again as a test scripts it (sim::perdeServidor).
+// environment to set before the library starts, the scale a test sets; the
+// sound server is lost and found again as a test scripts it
+// (sim::perdeServidor). Pictures are checked whole as on the desktop, so a
+// screen sees what the game's own check refuses.
 #include "Plataforma.h"
 
+#include "Figuras.h"
 #include "interno.h"
+
+namespace sim {
+
+void escalaDaTela(int escala) { interno::e().escala = escala; }
+
+}  // namespace sim
 
 using namespace sim::interno;
 
@@ -15,6 +24,8 @@ void vigiaATela() {}
 
 std::string faltaParaAJanela() { return ""; }
 
+bool figuraLegivel(const std::string& caminho) { return figuras::legivel(caminho); }
+
 void vigiaOSom(void (*perdeu)(), bool (*voltou)()) {
     chegada();
     Estado& s = e();
@@ -25,6 +36,8 @@ void vigiaOSom(void (*perdeu)(), bool (*voltou)()) {
     r.arquivo = "vigia";
     anota(r);
 }
+
+int escala(int /*largura*/, int /*altura*/) { return sim::interno::e().escala; }
 
 }  // namespace plataforma
 

@@ -105,7 +105,8 @@ Momento momento(Momento::Chamada chamada) {
     return m;
 }
 
-// A rest's length matches to a microsecond, so a float pace meets its double.
+// A rest's length matches to a microsecond, so a float pace meets its double;
+// or up to `folga` shorter.
 bool casa(const Momento& m, const Ocorrencia& o) {
     using Chamada = Momento::Chamada;
     const bool filaServe = !m.deFilaNova || (o.fila && o.fila->serie > e().serieAoArmar);
@@ -115,7 +116,8 @@ bool casa(const Momento& m, const Ocorrencia& o) {
         case Chamada::LEITURA:
             return (o.chamada == Chamada::LEITURA || o.chamada == Chamada::ESPERA) && filaServe;
         case Chamada::PAUSA:
-            return o.chamada == Chamada::PAUSA && std::fabs(o.segundos - m.segundos) < 1e-6;
+            return o.chamada == Chamada::PAUSA && o.segundos < m.segundos + 1e-6 &&
+                   o.segundos > m.segundos - m.folga - 1e-6;
         case Chamada::DESENHO: return o.chamada == Chamada::DESENHO && *o.arquivo == m.arquivo;
         case Chamada::CRIACAO_DE_FILA: return o.chamada == Chamada::CRIACAO_DE_FILA;
     }
@@ -215,9 +217,10 @@ Momento Momento::emFilaNova() const {
 }
 Momento naEspera() { return momento(Momento::Chamada::ESPERA); }
 Momento naLeitura() { return momento(Momento::Chamada::LEITURA); }
-Momento naPausa(double segundos) {
+Momento naPausa(double segundos, double folga) {
     Momento m = momento(Momento::Chamada::PAUSA);
     m.segundos = segundos;
+    m.folga = folga;
     return m;
 }
 Momento noDesenho(const std::string& arquivo) {

@@ -4,7 +4,8 @@
 //
 // Rules a test can rely on:
 // - Nothing touches the disk, a window or a sound card (unless usaDisco).
-// - Time moves only through al_rest, al_flip_display (PASSO_QUADRO each),
+// - Time moves only through al_rest, al_flip_display (PASSO_QUADRO each, or
+//   up to the next refresh: see refresco),
 //   al_wait_for_event(_timed) and an open message box (caixaDemora).
 // - A scripted event is delivered at the first Allegro call made when the
 //   clock is at or past its time (or while a wait moves the clock past it),
@@ -49,6 +50,11 @@ namespace sim {
 
 // Seconds each al_flip_display takes on the virtual clock.
 constexpr double PASSO_QUADRO = 0.001;
+// A display whose flip waits for the screen's refresh, as most do: each
+// flip returns at the next multiple of `periodo` seconds after the clock
+// (two flips within one refresh: the second waits for the one after). 0,
+// the default: every flip takes PASSO_QUADRO.
+void refresco(double periodo);
 // Gap between the press and the release of clique().
 constexpr double DURACAO_CLIQUE = 0.01;
 // Back buffer size while no display exists.
@@ -71,14 +77,16 @@ enum class Recurso { IMAGEM, SOM, FONTE, FILA, TELA };
 enum class Tipo {
     INSTALA,      // arquivo = "sistema" "imagem" "fonte" "ttf" "mouse" "audio" "acodec"; sucesso
     DESINSTALA,   // arquivo = "audio"
-    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts)
+    CARGA,        // load or create: recurso, arquivo ("" when created), alca (null on failure), sucesso, largura/altura, tamanho and flags (fonts),
+                  // flags (created bitmaps: the new bitmap flags then)
     LIBERA,       // release: recurso, arquivo, alca
     ALVO,         // target set: alca = bitmap (null allowed), naTela
     TRAVA,        // al_lock_bitmap(_region): alca = bitmap, arquivo, naTela = it is the back buffer, alvo = the target then,
                   // x, y, largura/altura = the region, sucesso
     DESTRAVA,     // al_unlock_bitmap: alca = bitmap, arquivo, naTela
     LIMPA,        // al_clear_to_color: cor, alvo, naTela
-    DESENHO,      // al_draw_bitmap: arquivo, alca = bitmap drawn, x, y, largura/altura (its size), flags, alvo, naTela
+    DESENHO,      // al_draw_bitmap, al_draw_scaled_bitmap (of a whole bitmap): arquivo, alca = bitmap drawn, x, y,
+                  // largura/altura (its size where drawn), escala, flags, alvo, naTela
     TEXTO,        // al_draw_text(f): arquivo = font file, tamanho, cor, x, y, flags = alignment, texto, alca = font, alvo, naTela
     MOSTRA,       // al_flip_display
     PAUSA,        // al_rest: segundos
@@ -123,6 +131,7 @@ struct Registro {
     int flags = 0;
     int tamanho = 0;              // font size
     int largura = 0, altura = 0;  // created bitmap or display
+    float escala = 1;             // DESENHO, TEXTO: times its own size, as drawn (scaled)
     Cor cor;
     std::string texto;  // text drawn, window title, message-box text
     std::string titulo, cabecalho, botoes;
@@ -184,6 +193,7 @@ struct Momento {
     enum class Chamada { JUNTO, ESPERA, LEITURA, PAUSA, DESENHO, CRIACAO_DE_FILA };
     Chamada chamada = Chamada::JUNTO;
     double segundos = 0;      // PAUSA
+    double folga = 0;         // PAUSA: how much shorter it may be
     std::string arquivo;      // DESENHO
     bool deFilaNova = false;  // ESPERA, LEITURA: see emFilaNova
 
@@ -192,9 +202,11 @@ struct Momento {
     // queue, not the one it was reading then.
     Momento emFilaNova() const;
 };
-Momento naEspera();                             // al_wait_for_event(_timed) on an empty queue
-Momento naLeitura();                            // any look at a queue: is it empty, take, wait
-Momento naPausa(double segundos);               // al_rest of this length (to a microsecond)
+Momento naEspera();   // al_wait_for_event(_timed) on an empty queue
+Momento naLeitura();  // any look at a queue: is it empty, take, wait
+// al_rest of this length (to a microsecond), or up to `folga` shorter: a
+// rest kept on a clock (until a deadline) loses the flips' time before it.
+Momento naPausa(double segundos, double folga = 0);
 Momento noDesenho(const std::string& arquivo);  // al_draw_bitmap of a picture loaded from it
 Momento naCriacaoDeFila();                      // al_create_event_queue, before the queue exists
 Momento junto();  // in the same call as the step before (first: the next call)
@@ -238,7 +250,10 @@ std::vector<std::string> escritos(const std::vector<Registro>& lista);  // texts
 // clear. A created bitmap drawn onto another target brings its own items
 // (shifted by x, y), not an item of itself; one that covers the whole target
 // from (0,0), like a frame bitmap, replaces the target's items, and so does a
-// covering JPEG (opaque) image. By default a flip keeps the back buffer.
+// covering JPEG (opaque) image. Drawn scaled (al_draw_scaled_bitmap, of the
+// whole bitmap only), its items come scaled about its origin: places, sizes
+// and escala. The back buffer is the display's size. By default a flip
+// keeps the back buffer.
 std::vector<Registro> quadro();                          // back buffer now
 std::vector<Registro> mostrado();                        // back buffer at the last flip
 std::vector<Registro> conteudo(ALLEGRO_BITMAP* imagem);  // any bitmap's items
@@ -289,6 +304,9 @@ std::vector<std::string> soando();                          // files sounding no
 // voice, plays stand still (soando() is empty) and go on when it is back.
 bool comVoz();                     // the default mixer plays to a live voice
 void falhaVoz(bool falha = true);  // al_create_voice NULL
+
+// The desktop's scale plataforma::escala gives (1 by default).
+void escalaDaTela(int escala);
 
 // Message box.
 void caixaDemora(double segundos);  // clock advance while a box is open

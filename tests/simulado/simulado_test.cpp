@@ -173,6 +173,26 @@ TEST_F(Simulado, InterrompeParaOCodigoNaqueleMomento) {
     EXPECT_THROW(al_flip_display(), std::runtime_error) << "nor does anything after it";
 }
 
+TEST_F(Simulado, NumaTelaComRefrescoOFlipEsperaOProximo) {
+    sim::refresco(0.01);
+    const struct {
+        const char* nome;
+        double pausa;  // rested before the flip
+        double depois;
+    } passos[] = {{"from 0, the next refresh", 0, 0.01},
+                  {"right after one, the one after", 0, 0.02},
+                  {"within a refresh, its end", 0.004, 0.03},
+                  {"a rest past a refresh, the next", 0.013, 0.05}};
+    for (const auto& p : passos) {
+        if (p.pausa > 0) al_rest(p.pausa);
+        al_flip_display();
+        EXPECT_NEAR(sim::agora(), p.depois, 1e-9) << p.nome;
+    }
+    sim::refresco(0);
+    al_flip_display();
+    EXPECT_NEAR(sim::agora(), 0.05 + sim::PASSO_QUADRO, 1e-9) << "without one, a fixed step";
+}
+
 TEST_F(Simulado, RelogioAndaSoPorPausaQuadroEEspera) {
     al_install_mouse();
     ALLEGRO_EVENT_QUEUE* fila = filaDoMouse();

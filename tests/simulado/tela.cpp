@@ -119,6 +119,18 @@ ALLEGRO_DISPLAY* al_get_current_display(void) {
     return e().tela;
 }
 
+int al_get_display_width(ALLEGRO_DISPLAY* display) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_width");
+    return d ? d->largura : 0;
+}
+
+int al_get_display_height(ALLEGRO_DISPLAY* display) {
+    chegada();
+    auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_height");
+    return d ? d->altura : 0;
+}
+
 int al_get_display_flags(ALLEGRO_DISPLAY* display) {
     chegada();
     auto* d = valida<ALLEGRO_DISPLAY>(display, Recurso::TELA, "al_get_display_flags");

@@ -89,6 +89,25 @@ std::vector<int> janela(const std::vector<int>& plano, int rodada) {
     return std::vector<int>(plano.begin() + rodada / 5, plano.begin() + rodada);
 }
 
+// Timed effects rest until a deadline on the clock, so a rest is shorter
+// than its effect by the flips made since the last deadline: this much at
+// most, in these games.
+constexpr double FOLGA = 10 * sim::PASSO_QUADRO;
+
+// When the rest at index i of the log ends, on the virtual clock.
+double fimDa(size_t i) {
+    const Registro& r = sim::registro().at(i);
+    return r.t + r.segundos;
+}
+
+// The index of the log's last record of a kind.
+size_t doUltimo(Tipo tipo) {
+    const std::vector<Registro>& log = sim::registro();
+    size_t i = log.size();
+    while (i > 0 && log[i - 1].tipo != tipo) --i;
+    return i - 1;
+}
+
 // The next record of a kind after index i, or the log's size.
 size_t seguinte(size_t i, Tipo tipo) {
     const std::vector<Registro>& log = sim::registro();
@@ -214,7 +233,7 @@ public:
     // Clicks while the first colour of the next round's playback is lit.
     void clicaNaReproducao(Pixel onde) const {
         sim::deixaPassar(sim::naPausa(PAUSA_RODADA));
-        clica(sim::naPausa(tempo_), onde);
+        clica(sim::naPausa(tempo_, FOLGA), onde);
     }
 
     // Ways out, on the back button: when the game next waits for a press;
@@ -348,8 +367,8 @@ TEST_P(Ritmo, SoltarNumBotaoDaOPassoDaReproducao) {
     const size_t apagado = seguinte(aceso, Tipo::PAUSA);
     ASSERT_LT(apagado, sim::registro().size());
     const double esperado = RITMO[GetParam().nivel];
-    EXPECT_DOUBLE_EQ(sim::registro()[aceso].segundos, esperado);
-    EXPECT_DOUBLE_EQ(sim::registro()[apagado].segundos, esperado);
+    EXPECT_NEAR(fimDa(aceso) - sim::registro()[p.luzesReproduzidas[0]].t, esperado, 1e-9);
+    EXPECT_NEAR(fimDa(apagado) - fimDa(aceso), esperado, 1e-9);
 }
 
 // A second read comes only when the first chose nothing.
@@ -416,8 +435,10 @@ TEST_F(NovoJogo, CarregamentoAcumula447BolasSemLimpar) {
     EXPECT_EQ(log[tela].y, 0);
 
     // From the picture on, up to the board's clear: ball, rest, ball, rest...
-    // x from 161 to 607 at y 280, nothing else drawn, nothing cleared.
+    // x from 161 to 607 at y 280, a ball every step on the clock, nothing
+    // else drawn, nothing cleared.
     int bolas = 0;
+    double primeira = 0;
     bool falta = false;  // the rest after a ball
     for (size_t i = tela + 1; i < log.size() && log[i].tipo != Tipo::LIMPA; ++i) {
         const Registro& r = log[i];
@@ -426,11 +447,12 @@ TEST_F(NovoJogo, CarregamentoAcumula447BolasSemLimpar) {
             EXPECT_FALSE(falta) << r;
             EXPECT_EQ(r.x, 161 + bolas) << r;
             EXPECT_EQ(r.y, 280) << r;
+            if (bolas == 0) primeira = r.t;
+            EXPECT_NEAR(r.t - primeira, bolas * PASSO_BOLA, 1e-9) << r;
             ++bolas;
             falta = true;
         } else if (r.tipo == Tipo::PAUSA) {
             EXPECT_TRUE(falta) << r;
-            EXPECT_DOUBLE_EQ(r.segundos, 0.009999) << r;
             falta = false;
         }
     }
@@ -454,7 +476,7 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
     while (log[tabuleiro].tipo != Tipo::LIMPA) ++tabuleiro;
     const size_t meioSegundo = seguinte(tabuleiro, Tipo::PAUSA);
     ASSERT_LT(meioSegundo, numeros[0]);
-    EXPECT_DOUBLE_EQ(log[meioSegundo].segundos, 0.5);
+    EXPECT_NEAR(fimDa(meioSegundo) - log[tabuleiro].t, 0.5, 1e-9);
 
     for (size_t n = 0; n < numeros.size(); ++n) {
         SCOPED_TRACE(n);
@@ -466,7 +488,8 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
         EXPECT_EQ(texto.y, 150);
         EXPECT_EQ(texto.flags, ALLEGRO_ALIGN_CENTRE);
         // Over a board drawn afresh (not over the last number), then shown,
-        // ticked once and held for 1.2 s.
+        // ticked once and held for 1.2 s: on the clock, 0.5 s after the
+        // board and 1.2 s apart.
         size_t limpa = numeros[n];
         while (log[limpa].tipo != Tipo::LIMPA) --limpa;
         EXPECT_GT(limpa, n ? numeros[n - 1] : meioSegundo);
@@ -479,7 +502,8 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
         EXPECT_EQ(log[toque].arquivo, arquivo::SOM_CONTAGEM);
         EXPECT_EQ(log[toque].ganho, 1.0f);
         EXPECT_EQ(log[toque].modo, ALLEGRO_PLAYMODE_ONCE);
-        EXPECT_DOUBLE_EQ(log[pausa].segundos, 1.2);
+        EXPECT_NEAR(texto.t - log[tabuleiro].t, 0.5 + 1.2 * static_cast<double>(n), 1e-9);
+        EXPECT_NEAR(fimDa(pausa) - texto.t, 1.2, 1e-9);
         if (n + 1 < numeros.size()) { EXPECT_LT(pausa, numeros[n + 1]); }
     }
     EXPECT_EQ(sim::doTipo(Tipo::TOQUE).size(), 5u) << "one tick per number, nothing else sounds";
@@ -493,12 +517,63 @@ TEST_F(NovoJogo, ContagemDeCincoAUmComToqueEPausaEDepoisTabuleiroLimpo) {
     }
 }
 
+// When what the flip at index i showed reached the screen: as its wait
+// ends, at the next call.
+double mostradoEm(size_t i) { return sim::registro().at(seguinte(i, Tipo::MOSTRA) + 1).t; }
+
+TEST_F(NovoJogo, NumaTelaQueEsperaORefrescoOsTemposSeMantem) {
+    // Each figure as the player sees it, from the frames shown, against its
+    // time; a flip that waits for the refresh may show a frame up to one
+    // refresh late, never more, and never add up.
+    for (double periodo : {0.0, 1.0 / 60, 1.0 / 30}) {
+        SCOPED_TRACE(periodo);
+        sim::descartaHistorico();
+        sim::refresco(periodo);
+        const double folga = std::max(periodo, sim::PASSO_QUADRO) + 1e-9;
+        Jogador j(DIFICIL, {VERDE, VERMELHO, AZUL});
+        j.acerta(1 + 2);
+        j.responde(AMARELO);  // wrong: the game over
+        EXPECT_FALSE(joga());
+
+        const std::vector<Registro>& log = sim::registro();
+        std::vector<size_t> bolas, numeros;
+        size_t fim = log.size();
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (desenhoDe(log[i], arquivo::LOADING_BOLA)) bolas.push_back(i);
+            if (log[i].tipo == Tipo::TEXTO && log[i].tamanho == TAMANHO_CONTAGEM)
+                numeros.push_back(i);
+            if (desenhoDe(log[i], arquivo::GAMEOVER)) fim = i;
+        }
+        ASSERT_EQ(bolas.size(), 447u);
+        EXPECT_NEAR(mostradoEm(bolas.back()) - mostradoEm(bolas.front()), 446 * PASSO_BOLA, folga)
+            << "the loading bar's length";
+        ASSERT_EQ(numeros.size(), 5u);
+        for (size_t n = 1; n < numeros.size(); ++n)
+            EXPECT_NEAR(mostradoEm(numeros[n]) - mostradoEm(numeros[n - 1]), INTERVALO_CONTAGEM,
+                        folga)
+                << "countdown number " << n;
+
+        const Partida p = le();
+        ASSERT_EQ(p.reproducoes.size(), 3u);
+        const std::vector<size_t> luzes(p.luzesReproduzidas.end() - 3, p.luzesReproduzidas.end());
+        for (size_t k = 0; k < luzes.size(); ++k) {
+            SCOPED_TRACE(k);
+            const double acesa = mostradoEm(luzes[k]);
+            EXPECT_NEAR(mostradoEm(seguinte(luzes[k], Tipo::LIMPA)) - acesa, j.tempo(), folga)
+                << "lit for the pace";
+            if (k) { EXPECT_NEAR(acesa - mostradoEm(luzes[k - 1]), 2 * j.tempo(), folga); }
+        }
+        ASSERT_LT(fim, log.size());
+        EXPECT_NEAR(fimDa(doUltimo(Tipo::PAUSA)) - mostradoEm(fim), TEMPO_GAMEOVER, folga);
+    }
+}
+
 TEST_F(NovoJogo, CliquesNoCarregamentoENaContagemNaoChegamARodada) {
     Jogador j(MEDIO, {VERDE});
     const Pixel verde = centro(PADS[VERDE].alvo), voltar = centro(VOLTAR.alvo);
     sim::solta(sim::noDesenho(arquivo::LOADING_BOLA), verde.x, verde.y);
-    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), verde.x, verde.y);    // while 5 is shown
-    sim::solta(sim::naPausa(INTERVALO_CONTAGEM), voltar.x, voltar.y);  // while 4 is shown
+    sim::solta(sim::naPausa(INTERVALO_CONTAGEM, FOLGA), verde.x, verde.y);    // while 5 is shown
+    sim::solta(sim::naPausa(INTERVALO_CONTAGEM, FOLGA), voltar.x, voltar.y);  // while 4 is shown
     sim::solta(sim::naCriacaoDeFila(), verde.x, verde.y);  // just before the game listens
     j.voltaNaEspera();
     EXPECT_FALSE(joga());
@@ -544,8 +619,8 @@ TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
         const size_t apagado = seguinte(limpa, Tipo::PAUSA);
         ASSERT_LT(apagado, log.size());
         EXPECT_LT(toque, aceso);
-        EXPECT_DOUBLE_EQ(log[aceso].segundos, j.tempo());
-        EXPECT_DOUBLE_EQ(log[apagado].segundos, j.tempo());
+        EXPECT_NEAR(fimDa(aceso) - log[luz].t, j.tempo(), 1e-9);
+        EXPECT_NEAR(fimDa(apagado) - fimDa(aceso), j.tempo(), 1e-9);
     }
 }
 
@@ -601,7 +676,7 @@ TEST_F(NovoJogo, CentesimaPrimeiraRodadaEncerraComoJogoCompleto) {
     EXPECT_FALSE(p.fimDeJogo);
     EXPECT_EQ(recorde(), std::to_string(pontos));
     // It ends without the pause a round begins with.
-    EXPECT_DOUBLE_EQ(sim::pausas().back().segundos, j.tempo());
+    EXPECT_NEAR(sim::pausas().back().segundos, j.tempo(), FOLGA);
     EXPECT_TRUE(sim::semVazamentos(false));
 }
 
@@ -724,7 +799,7 @@ TEST_F(NovoJogo, DoisCliquesRapidosNumPadContamUmaVez) {
     j.acerta(1);
     j.responde(VERDE);
     const Pixel verde = centro(PADS[VERDE].alvo);
-    sim::clique(sim::naPausa(j.tempo()), verde.x, verde.y);  // while the pad is still lit
+    sim::clique(sim::naPausa(j.tempo(), FOLGA), verde.x, verde.y);  // while the pad is still lit
     j.voltaNaEspera();
     EXPECT_FALSE(joga());
 
@@ -828,14 +903,14 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     EXPECT_LT(limpa, fim);
     EXPECT_LT(mostraFim, toqueFim);
     EXPECT_LT(toqueFim, pausaFim);
-    EXPECT_DOUBLE_EQ(log[aceso].segundos, j.tempo());
+    EXPECT_NEAR(fimDa(aceso) - log[luz].t, j.tempo(), 1e-9);
     EXPECT_EQ(log[fim].x, 100);
     EXPECT_EQ(log[fim].y, 200);
     EXPECT_EQ(log[toqueFim].arquivo, arquivo::SOM_GAMEOVER);
     EXPECT_EQ(log[toqueFim].ganho, 1.0f);
     EXPECT_EQ(log[toqueFim].modo, ALLEGRO_PLAYMODE_ONCE);
     EXPECT_TRUE(log[toqueFim].sucesso) << "the pad's tone still held the sample instance";
-    EXPECT_DOUBLE_EQ(log[pausaFim].segundos, 12.5);
+    EXPECT_NEAR(fimDa(pausaFim) - log[fim].t, 12.5, 1e-9);
     for (size_t i = pausaFim + 1; i < log.size(); ++i)
         EXPECT_TRUE(log[i].tipo == Tipo::LIBERA || log[i].tipo == Tipo::DESREGISTRA)
             << "after the end: " << log[i];
@@ -855,7 +930,7 @@ TEST_F(NovoJogo, DepoisDoFimDeJogoOMenuVoltaComAMusicaEIgnoraOsCliquesDaEspera) 
     Jogador j(FACIL, {VERDE});
     j.responde(VERMELHO);
     // While the picture holds: Leave, then New game, on the menu's spots.
-    sim::clique(sim::naPausa(12.5), sair.x, sair.y);
+    sim::clique(sim::naPausa(12.5, FOLGA), sair.x, sair.y);
     sim::clique(sim::junto(), novoJogo.x, novoJogo.y);
     // Then, in the menu, Leave.
     sim::clique(sim::naEspera(), sair.x, sair.y);
@@ -879,7 +954,7 @@ TEST_F(NovoJogo, DepoisDoFimDeJogoOMenuVoltaComAMusicaEIgnoraOsCliquesDaEspera) 
         }
         if (r.tipo == Tipo::PARA) passos.push_back("stop");
         if (r.tipo == Tipo::TOQUE && r.arquivo == "sounds/gameover.wav") passos.push_back("end");
-        if (r.tipo == Tipo::PAUSA && std::abs(r.segundos - 12.5) < 1e-9) passos.push_back("hold");
+        if (r.tipo == Tipo::PAUSA && std::abs(r.segundos - 12.5) < FOLGA) passos.push_back("hold");
         if (desenhoDe(r, "images/sair.png")) passos.push_back("menu");
     }
     EXPECT_EQ(passos,
@@ -899,13 +974,13 @@ TEST_F(NovoJogo, ServidorDeSomPerdidoNoJogoCalaEOProximoSomSeOuve) {
         std::vector<std::string> sons;  // each play, and what the watch told
     } casos[] = {
         {"lost in the countdown, back before round 1's playback",
-         sim::naPausa(INTERVALO_CONTAGEM),
+         sim::naPausa(INTERVALO_CONTAGEM, FOLGA),
          sim::naPausa(PAUSA_RODADA),
          false,
          {"sounds/contagem.wav", "perdeu", "voltou", "sounds/verde.wav", "sounds/verde.wav",
           "sounds/verde.wav", "sounds/azul.wav"}},
         {"lost while round 1's colour is lit, back after its answer",
-         sim::naPausa(RITMO[FACIL]),
+         sim::naPausa(RITMO[FACIL], FOLGA),
          sim::naPausa(PAUSA_RODADA),
          true,
          {"sounds/contagem.wav", "sounds/contagem.wav", "sounds/contagem.wav",

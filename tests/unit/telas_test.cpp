@@ -293,10 +293,17 @@ TEST_F(Reproducao, CadaCorAcendeSoaEApaga) {
         EXPECT_EQ(toques[i].modo, ALLEGRO_PLAYMODE_ONCE);
         EXPECT_FALSE(toques[i].comId);
     }
-    // Each element: lit for the pace, then dark for the pace.
+    // Each element: lit for the pace, then dark for the pace, on the clock
+    // from the first light: the flips' time comes out of the rests.
     const auto pausas = sim::pausas();
     ASSERT_EQ(pausas.size(), 2 * cores.size());
-    for (const auto& p : pausas) EXPECT_FLOAT_EQ(p.segundos, TEMPO);
+    const double inicio = sim::desenhos().at(0).t;
+    for (size_t i = 0; i < pausas.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(pausas[i].t + pausas[i].segundos - inicio, static_cast<double>(i + 1) * TEMPO,
+                    1e-9);
+        EXPECT_LT(pausas[i].segundos, TEMPO);
+    }
 }
 
 TEST_F(Reproducao, UmElementoSoUmaLuzUmRedesenhoDuasPausas) {
@@ -306,8 +313,9 @@ TEST_F(Reproducao, UmElementoSoUmaLuzUmRedesenhoDuasPausas) {
         if (r.tipo == Tipo::MOSTRA || r.tipo == Tipo::PAUSA || r.tipo == Tipo::TOQUE ||
             r.tipo == Tipo::LIMPA || (r.tipo == Tipo::DESENHO && r.arquivo == arquivo::CLARO))
             passos.push_back(r.tipo);
-    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::MOSTRA, Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE,
-                                         Tipo::PAUSA, Tipo::LIMPA, Tipo::MOSTRA, Tipo::PAUSA}));
+    // No flip before the light: the board is already shown.
+    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE, Tipo::PAUSA,
+                                         Tipo::LIMPA, Tipo::MOSTRA, Tipo::PAUSA}));
 }
 
 TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
@@ -330,9 +338,9 @@ TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
     }
 }
 
-TEST_F(Reproducao, CorForaDaFaixaSoTemOFlipEODreno) {
+TEST_F(Reproducao, CorForaDaFaixaSoTemODreno) {
     EXPECT_TRUE(toca({7, -1}));
-    EXPECT_EQ(sim::doTipo(Tipo::MOSTRA).size(), 2u);
+    EXPECT_TRUE(sim::doTipo(Tipo::MOSTRA).empty());
     EXPECT_TRUE(acesos().empty());
     EXPECT_TRUE(sim::toques().empty());
     EXPECT_TRUE(sim::pausas().empty());
@@ -400,8 +408,8 @@ TEST_F(Reproducao, UmaLuzSoNumPadEmCadaQuadroMostrado) {
                 luzesPorQuadro.push_back(
                     static_cast<int>(desenhosDe(quadros[i], arquivo::CLARO).size()));
             }
-            // Per element: the flip before it, lit, the redraw.
-            EXPECT_EQ(luzesPorQuadro, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+            // Per element: lit, the redraw.
+            EXPECT_EQ(luzesPorQuadro, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
             al_set_target_backbuffer(tela);
         }
         al_destroy_display(tela);
@@ -769,6 +777,111 @@ TEST_F(Inicio, SoPretoAntesDoMenuEQuadroProprioSoOndeOFlipPerdeOBuffer) {
         }
         ASSERT_EQ(sim::doTipo(Tipo::CAIXA).size(), 1u);
         EXPECT_NE(sim::doTipo(Tipo::CAIXA)[0].alvo, nullptr) << "the box belongs to the window";
+    }
+}
+
+// ------------------------------------------------------ high-density screens
+
+// At the desktop's scale 2 the window is twice the board each way; the game
+// draws its 800 x 600 board into a frame of that size, and every flip shows
+// the whole frame scaled up. A release at window pixel 2x or 2x + 1 is one
+// at board pixel x.
+class Escala : public Inicio {
+protected:
+    static constexpr int N = 2;
+    static void clica(double t, int x, int y) { sim::clique(t, x, y); }
+    static void saiNaEscala(double t) { clica(t, N * 200, N * 460); }
+};
+
+TEST_F(Escala, AJanelaDobraEMostraSempreOQuadroTodoAmpliado) {
+    sim::escalaDaTela(N);
+    sim::guardaQuadros();
+    clica(0.5, N * 200, N * 380);  // the rules
+    clica(2.0, N * 700, N * 570);  // back
+    saiNaEscala(3.0);
+    EXPECT_TRUE(roda());
+
+    const auto& log = sim::registro();
+    const void* quadro = nullptr;
+    for (const auto& r : log) {
+        if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::TELA) {
+            EXPECT_EQ(r.largura, N * LARGURA);
+            EXPECT_EQ(r.altura, N * ALTURA);
+        }
+        if (r.tipo == Tipo::CARGA && r.recurso == sim::Recurso::IMAGEM && r.arquivo.empty()) {
+            EXPECT_EQ(quadro, nullptr) << "a second frame";
+            quadro = r.alca;
+            EXPECT_EQ(r.largura, LARGURA);
+            EXPECT_EQ(r.altura, ALTURA);
+            EXPECT_EQ(r.flags & (ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR),
+                      ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR)
+                << "scaled up smoothly";
+        }
+    }
+    ASSERT_NE(quadro, nullptr);
+    // Every flip from the first: right after the whole frame was drawn over
+    // the whole window, twice its size.
+    size_t flips = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].tipo != Tipo::MOSTRA) continue;
+        size_t antes = i;
+        while (antes > 0 && log[antes - 1].tipo == Tipo::ALVO) --antes;
+        if (antes == 0 || log[antes - 1].alca != quadro) continue;  // the black window's first
+        ++flips;
+        const auto& copia = log[antes - 1];
+        EXPECT_TRUE(copia.naTela && copia.x == 0 && copia.y == 0 && copia.escala == N &&
+                    copia.largura == N * LARGURA && copia.altura == N * ALTURA)
+            << copia;
+    }
+    EXPECT_EQ(flips, sim::doTipo(Tipo::MOSTRA).size() - 1) << "only the black window's own flip";
+
+    // The menu and the rules as shown: each picture at twice its place and size.
+    const auto& quadros = sim::quadrosMostrados();
+    const auto regras = std::find_if(quadros.begin(), quadros.end(), [&](const auto& q) {
+        return !desenhosDe(q, arquivo::FUNDO_REGRAS).empty();
+    });
+    ASSERT_NE(regras, quadros.end()) << "the rules were shown";
+    const auto voltar = desenhosDe(*regras, VOLTAR.imagem);
+    ASSERT_EQ(voltar.size(), 1u);
+    EXPECT_EQ(voltar[0].x, N * VOLTAR.desenho.x);
+    EXPECT_EQ(voltar[0].y, N * VOLTAR.desenho.y);
+    EXPECT_EQ(voltar[0].escala, N);
+    const auto fundo = desenhosDe(sim::mostrado(), arquivo::FUNDO_MENU);
+    ASSERT_EQ(fundo.size(), 1u) << "the menu again, at the end";
+    EXPECT_EQ(fundo[0].largura, N * LARGURA);
+    const auto sair = desenhosDe(sim::mostrado(), SAIR.imagem);
+    ASSERT_EQ(sair.size(), 1u);
+    EXPECT_EQ(sair[0].x, N * SAIR.desenho.x);
+    EXPECT_EQ(sair[0].y, N * SAIR.desenho.y);
+}
+
+TEST_F(Escala, CadaSolturaVaiAoPixelDoTabuleiroAntesDoTeste) {
+    // The rules button's rectangle, 155..320 x 365..402 on the board, at
+    // its edges in window pixels.
+    const struct {
+        const char* nome;
+        int x, y;
+        bool regras;
+    } casos[] = {
+        {"top left corner", N * 155, N * 365, true},
+        {"its second pixel", N * 155 + 1, N * 365 + 1, true},
+        {"bottom right, last pixel", N * 320 + 1, N * 402 + 1, true},
+        {"left of it", N * 155 - 1, N * 365, false},
+        {"above it", N * 155, N * 365 - 1, false},
+        {"right of it", N * 321, N * 380, false},
+        {"below it", N * 200, N * 403, false},
+        {"where the board's own pixels would hit", 200, 380, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        limpo();
+        sim::escalaDaTela(N);
+        clica(0.5, caso.x, caso.y);
+        clica(2.0, N * 700, N * 570);  // back, if the rules opened
+        saiNaEscala(3.0);
+        EXPECT_TRUE(roda());
+        EXPECT_EQ(contaDesenhos(arquivo::FUNDO_REGRAS) > 0, caso.regras);
+        EXPECT_TRUE(sim::semVazamentos(false));
     }
 }
 

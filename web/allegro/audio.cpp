@@ -1,6 +1,8 @@
 // Sound in WebAudio: samples decoded by the browser, and the reserved
 // sample instances of Allegro's default mixer. The game reserves one, so a
-// new sound stops the one playing, as Allegro's does.
+// new sound stops the one playing, as Allegro's does. The page has one
+// output, so one voice at most: the default mixer plays to it, and without
+// it stands still, as Allegro's does.
 #include <emscripten.h>
 
 #include <allegro5/allegro_acodec.h>
@@ -10,6 +12,10 @@
 namespace {
 
 bool instalado = false;
+ALLEGRO_MIXER mixerPadrao{};
+bool comMixer = false;  // the default mixer, made by the first reserve
+ALLEGRO_VOICE* vozPadrao = nullptr;
+ALLEGRO_VOICE* naSaida = nullptr;  // the voice that holds the output
 
 EM_JS(bool, abreSom, (), { return Camada.audio.abre(); });
 EM_JS(void, fechaSom, (), { Camada.audio.fecha(); });
@@ -19,6 +25,15 @@ EM_ASYNC_JS(int, carregaAmostra, (const char* caminho),
 EM_JS(void, destroiAmostra, (int id), { Camada.audio.destroi(id); });
 EM_JS(int, toca, (int id, float ganho, bool laco), { return Camada.audio.toca(id, ganho, laco); });
 EM_JS(void, para, (int toque), { Camada.audio.para(toque); });
+EM_JS(unsigned, frequenciaDaSaida, (), { return Camada.audio.frequencia(); });
+EM_JS(void, ligaASaida, (bool ligada), { Camada.audio.liga(ligada); });
+
+void soltaMixer(ALLEGRO_VOICE* voz) {
+    if (!voz->mixer) return;
+    voz->mixer->voz = nullptr;
+    voz->mixer = nullptr;
+    ligaASaida(false);
+}
 
 }  // namespace
 
@@ -31,12 +46,65 @@ bool al_install_audio(void) {
 
 void al_uninstall_audio(void) {
     if (instalado) fechaSom();
+    al_set_default_voice(nullptr);
+    comMixer = false;
     instalado = false;
 }
 
 bool al_is_audio_installed(void) { return instalado; }
 
-bool al_reserve_samples(int reserveSamples) { return instalado && reserva(reserveSamples); }
+// As Allegro's: the default mixer made at the first, and the default voice
+// for it when there is none.
+bool al_reserve_samples(int reserveSamples) {
+    if (!instalado || !reserva(reserveSamples)) return false;
+    if (comMixer) return true;
+    if (!vozPadrao)
+        vozPadrao = al_create_voice(0, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2);
+    if (!vozPadrao) return false;
+    mixerPadrao = {vozPadrao->frequencia, ALLEGRO_CHANNEL_CONF_2, nullptr};
+    comMixer = al_attach_mixer_to_voice(&mixerPadrao, vozPadrao);
+    return comMixer;
+}
+
+ALLEGRO_MIXER* al_get_default_mixer(void) { return comMixer ? &mixerPadrao : nullptr; }
+
+unsigned int al_get_mixer_frequency(const ALLEGRO_MIXER* mixer) { return mixer->frequencia; }
+
+ALLEGRO_CHANNEL_CONF al_get_mixer_channels(const ALLEGRO_MIXER* mixer) { return mixer->canais; }
+
+// The driver's own format, whatever is asked (the manual allows it): the
+// context's rate, in stereo. NULL while another voice holds the output.
+ALLEGRO_VOICE* al_create_voice(unsigned int /*freq*/, ALLEGRO_AUDIO_DEPTH /*depth*/,
+                               ALLEGRO_CHANNEL_CONF /*chanConf*/) {
+    if (!instalado || naSaida) return nullptr;
+    naSaida = new ALLEGRO_VOICE{frequenciaDaSaida(), ALLEGRO_CHANNEL_CONF_2, nullptr};
+    return naSaida;
+}
+
+void al_destroy_voice(ALLEGRO_VOICE* voice) {
+    if (!voice) return;
+    soltaMixer(voice);
+    if (voice == vozPadrao) vozPadrao = nullptr;
+    if (voice == naSaida) naSaida = nullptr;
+    delete voice;
+}
+
+bool al_attach_mixer_to_voice(ALLEGRO_MIXER* mixer, ALLEGRO_VOICE* voice) {
+    if (!mixer || !voice || mixer->voz || voice->mixer || mixer->frequencia != voice->frequencia ||
+        mixer->canais != voice->canais)
+        return false;
+    mixer->voz = voice;
+    voice->mixer = mixer;
+    ligaASaida(true);
+    return true;
+}
+
+ALLEGRO_VOICE* al_get_default_voice(void) { return vozPadrao; }
+
+void al_set_default_voice(ALLEGRO_VOICE* voice) {
+    if (vozPadrao && vozPadrao != voice) al_destroy_voice(vozPadrao);
+    vozPadrao = voice;
+}
 
 ALLEGRO_SAMPLE* al_load_sample(const char* filename) {
     if (!instalado || !filename) return nullptr;

@@ -11,6 +11,7 @@ Camada.audio = {
   toques: 0,
   reservadas: 0,
   ativado: false,    // the page had its first gesture
+  semSaida: false,   // the default mixer has no voice: what plays stands still
   jaRodou: false,
   dormir: null,
   // The context, made at the first need; null where there is no sound.
@@ -148,7 +149,15 @@ Camada.audio = {
     clearTimeout(this.dormir);
     this.dormir = null;
     const c = this.contexto;
-    if (c && c.state === 'suspended' && this.ativado && !document.hidden) c.resume();
+    if (c && c.state === 'suspended' && this.ativado && !this.semSaida && !document.hidden) c.resume();
+  },
+  // The output's rate, which the default mixer and its voice take.
+  frequencia() { return this.contexto ? this.contexto.sampleRate : 44100; },
+  // The default mixer given a voice again, or taken from it.
+  liga(ligada) {
+    this.semSaida = !ligada;
+    if (!ligada && this.contexto && this.contexto.state === 'running') this.contexto.suspend();
+    if (ligada && this.atual) this.acorda();
   },
   // Nothing sounds: suspended after a while (two seconds: a game's next
   // tone comes sooner, and resuming would make it late), unless a sound

@@ -11,6 +11,10 @@
 namespace {
 
 ALLEGRO_BITMAP* alvo = nullptr;
+// Kept for al_get_new_bitmap_flags alone: a canvas always filters what it
+// scales (linear, as ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR ask), since
+// every surface is already drawn at the screen's density.
+int novasBandeiras = 0;
 
 // 0 when the file is missing or not a picture the browser decodes.
 EM_ASYNC_JS(int, carregaFigura, (const char* caminho, int* largura, int* altura), {
@@ -24,6 +28,12 @@ EM_JS(int, criaFigura, (int largura, int altura), { return Camada.desenho.cria(l
 EM_JS(void, destroiFigura, (int id), { Camada.desenho.destroi(id); });
 EM_JS(void, desenhaFigura, (int alvo, int id, float x, float y),
       { Camada.desenho.desenha(alvo, id, x, y); });
+EM_JS(void, desenhaEscalada,
+      (int alvo, int id, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
+       float dh),
+      {
+          Camada.desenho.desenhaEscalada(alvo, id, [ sx, sy, sw, sh ], [ dx, dy, dw, dh ]);
+      });
 EM_JS(void, limpa, (int alvo, float r, float g, float b, float a),
       { Camada.desenho.limpa(alvo, r, g, b, a); });
 EM_JS(bool, trava, (int id, int x, int y, int largura, int altura),
@@ -73,6 +83,17 @@ ALLEGRO_BITMAP* al_get_target_bitmap(void) { return alvo; }
 void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int /*flags*/) {
     if (bitmap && alvo && bitmap != alvo) desenhaFigura(alvo->id, bitmap->id, dx, dy);
 }
+
+// Flips aside (Allegro's flags for a mirrored copy, which the game never
+// asks for).
+void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw, float sh, float dx,
+                           float dy, float dw, float dh, int /*flags*/) {
+    if (bitmap && alvo && bitmap != alvo)
+        desenhaEscalada(alvo->id, bitmap->id, sx, sy, sw, sh, dx, dy, dw, dh);
+}
+
+void al_set_new_bitmap_flags(int flags) { novasBandeiras = flags; }
+int al_get_new_bitmap_flags(void) { return novasBandeiras; }
 
 void al_clear_to_color(ALLEGRO_COLOR color) {
     if (alvo) limpa(alvo->id, color.r, color.g, color.b, color.a);

@@ -49,6 +49,17 @@ Camada.desenho = {
     a.contexto.drawImage(f.imagem || f.canvas, x, y, f.largura, f.altura);
     if (f.imagem) this.comFigura = true;
   },
+  // `origem` in the bitmap's pixels, `destino` in the target's: board
+  // pixels either way, whatever backing pixels the surfaces have.
+  desenhaEscalada(alvo, id, origem, destino) {
+    const a = this.figuras.get(alvo), f = this.figuras.get(id);
+    if (!a || !a.contexto || !f) return;
+    const fonte = f.imagem || f.canvas;
+    const ex = fonte.width / f.largura, ey = fonte.height / f.altura;
+    const [sx, sy, sw, sh] = origem;
+    a.contexto.drawImage(fonte, sx * ex, sy * ey, sw * ex, sh * ey, ...destino);
+    if (f.imagem) this.comFigura = true;
+  },
   limpa(alvo, r, g, b, alfa) {
     const a = this.figuras.get(alvo);
     if (!a || !a.contexto) return;

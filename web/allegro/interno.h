@@ -29,6 +29,18 @@ struct ALLEGRO_FONT {
 struct ALLEGRO_SAMPLE {
     int id;
 };
+// The page's one sound output (the AudioContext's destination), and the
+// default mixer that plays to it: their rate is the context's own.
+struct ALLEGRO_VOICE {
+    unsigned frequencia;
+    ALLEGRO_CHANNEL_CONF canais;
+    ALLEGRO_MIXER* mixer;
+};
+struct ALLEGRO_MIXER {
+    unsigned frequencia;
+    ALLEGRO_CHANNEL_CONF canais;
+    ALLEGRO_VOICE* voz;
+};
 struct ALLEGRO_EVENT_QUEUE {
     int id;
 };

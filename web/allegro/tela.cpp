@@ -45,6 +45,9 @@ void al_destroy_display(ALLEGRO_DISPLAY* display) {
 }
 
 ALLEGRO_DISPLAY* al_get_current_display(void) { return unica; }
+// In board pixels, as it was opened (its backing pixels are the page's
+// business).
+int al_get_display_width(ALLEGRO_DISPLAY* display) { return display ? display->fundo.largura : 0; }
 ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
     return display ? &display->fundo : nullptr;
 }

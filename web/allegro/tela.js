@@ -27,6 +27,14 @@ Camada.tela = {
     Camada.eventos.liga(canvas);
     return this.fundo;
   },
+  // Whether this browser gives a page no 2D canvas at all.
+  sem2d() {
+    try {
+      return !document.createElement('canvas').getContext('2d');
+    } catch (e) {
+      return true;
+    }
+  },
   // The window goes only as the game ends (the player left, or it could
   // not go on): the page shows its end once the game has returned.
   fecha() {

@@ -52,11 +52,20 @@ class Rig:
              up, the run fails unless the program has it mapped.
     look:    called with every screenshot of the program's window, as it is
              taken (e.g. to fail on a colour that must never show).
+    screen:  Xvfb's screen, "WxHxDEPTH".
+    resources: X resources merged into the server's database before the
+             program starts (xrdb -merge), e.g. "Xft.dpi: 192".
+    workarea: (x, y, w, h) set as the root window's _NET_WORKAREA, as a
+             desktop's panels leave it, before the program starts.
+    scale:   the program's window is this many times the board: clicks are
+             given and screenshots returned in board pixels (each shot
+             sampled down), as at scale 1.
     """
 
     def __init__(self, program, data, *, title=tabuleiro.TITULO, x=True, sound=True, record=None, remove=(),
                  garble=(), truncate=(), write=None, stdin=False, window=True, timeout=30.0, env=None, bare=False,
-                 preload=None, look=None):
+                 preload=None, look=None, screen="1024x768x24", resources=None, workarea=None,
+                 scale=1):
         self.program = [program] if isinstance(program, str) else list(program)
         self.data = os.path.abspath(data)
         self.title_name = title
@@ -67,6 +76,8 @@ class Rig:
         self.program_env, self.bare = dict(env or {}), bare
         self.preload = os.path.abspath(preload) if preload else None
         self.look = look
+        self.screen, self.resources, self.workarea = screen, resources, workarea
+        self.scale = scale
         self.tmp = None
         self.tela = None
         self.recording = None
@@ -106,11 +117,12 @@ class Rig:
             self.x_server = "weston"
         elif self.want_x:
             extra = ["-extension", "GLX"] if self.want_x == "sem-glx" else []
-            display = servidores.start_x(self.processos, self.timeout, extra)
+            display = servidores.start_x(self.processos, self.timeout, self.screen, extra)
             self.x_server = "xvfb"
         if self.want_x:
             self.env["DISPLAY"] = display
             self.tela = Tela(display, self.env)
+            self._desktop()
         if self.want_sound == "pipewire":
             self.recording = servidores.start_pipewire(self.processos, self.env, self.tmp,
                                                        self.timeout)
@@ -128,12 +140,24 @@ class Rig:
                 raise RigError("%s; program stderr:\n%s" % (e, self.stderr()))
             self._check_preload()
 
+    def _desktop(self):
+        """The X resources and the work area asked for, set on the server."""
+        if self.resources is not None:
+            res = self.tela.run(["xrdb", "-nocpp", "-merge"], input=self.resources.encode())
+            if res.returncode != 0:
+                raise RigError("xrdb failed: %s" % res.stderr.decode(errors="replace"))
+        if self.workarea is not None:
+            res = self.tela.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                 "_NET_WORKAREA", ", ".join(str(v) for v in self.workarea)])
+            if res.returncode != 0:
+                raise RigError("xprop failed: %s" % res.stderr.decode(errors="replace"))
+
     def _base_env(self):
-        # The game speaks the language its environment asks for: nothing of
-        # the caller's reaches it.
+        # The game speaks the language its environment asks for, and takes
+        # the scale its desktop asks for: nothing of the caller's reaches it.
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("PULSE_", "DISPLAY", "WAYLAND_", "XDG_", "DBUS_", "LC_"))
-               and k not in ("LANG", "LANGUAGE")}
+               and k not in ("LANG", "LANGUAGE", "GDK_SCALE")}
         env.update(HOME=os.path.join(self.tmp, "home"),
                    XDG_RUNTIME_DIR=os.path.join(self.tmp, "xdg"),
                    LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
@@ -341,7 +365,9 @@ class Rig:
         return self.tela.geometry(window or self.window)
 
     def click(self, x, y, button=1, window=None):
-        self.tela.click(window or self.window, x, y, button)
+        """Clicks board pixel (x, y): the middle of its window pixels."""
+        n = self.scale
+        self.tela.click(window or self.window, n * x + n // 2, n * y + n // 2, button)
 
     def key(self, window, key):
         self.tela.key(window, key)
@@ -366,6 +392,8 @@ class Rig:
         except RigError as e:
             self.fail("%s (program %s)" % (e, self._status()))
         if window == self.window:
+            if self.scale > 1:
+                shot = shot.sampled(self.scale)
             self.last_shot = shot
             if self.look:
                 self.look(shot)

@@ -50,6 +50,17 @@ class Image:
             subprocess.run([CONVERT, "ppm:-", path], input=self.to_ppm(), check=True,
                            timeout=LIMITE)
 
+    def sampled(self, n):
+        """The picture `n` times smaller each way: pixel (x, y) is this
+        one's in the middle of its n x n block, (n x + n // 2, n y + n // 2)."""
+        w, h, stride, m = self.width // n, self.height // n, 3 * self.width, n // 2
+        out = bytearray(3 * w * h)
+        for y in range(h):
+            row = self.data[(n * y + m) * stride:(n * y + m + 1) * stride]
+            for c in range(3):
+                out[3 * w * y + c:3 * w * (y + 1):3] = row[3 * m + c::3 * n][:w]
+        return Image(w, h, bytes(out))
+
     def pixel(self, x, y):
         i = 3 * (y * self.width + x)
         return tuple(self.data[i:i + 3])

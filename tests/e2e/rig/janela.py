@@ -217,9 +217,9 @@ class Tela:
     def fecha(self):
         self.x.fecha()
 
-    def run(self, argv, timeout=60):
+    def run(self, argv, timeout=60, input=None):
         return subprocess.run(argv, env=self.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+                              stderr=subprocess.PIPE, timeout=timeout, input=input)
 
     def xdotool(self, *args, check=True):
         res = self.run(["xdotool"] + [str(a) for a in args])

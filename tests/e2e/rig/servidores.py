@@ -15,13 +15,13 @@ from .espera import RigError, wait_until
 from .som import RATE, Recording
 
 
-def start_x(processos, timeout, extra=()):
-    """Starts Xvfb on a free display, with the `extra` options; returns its
-    name (":N")."""
+def start_x(processos, timeout, screen="1024x768x24", extra=()):
+    """Starts Xvfb on a free display, its screen `screen` (WxHxDEPTH), with
+    the `extra` options; returns its name (":N")."""
     read_fd, write_fd = os.pipe()
     try:
         processos.spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp", "-noreset"] + list(extra),
+                                 screen, "-nolisten", "tcp", "-noreset"] + list(extra),
                         pass_fds=(write_fd,))
     finally:
         os.close(write_fd)
