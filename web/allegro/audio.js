@@ -68,11 +68,28 @@ Camada.audio = {
       return { buffer, inicio: atraso, duracao: Math.min(duracao, buffer.duration - atraso) };
     });
   },
+  // A sample for every sound the site holds, at once: its decoding may
+  // still be on its way (the menu's music on a first visit), and a play
+  // asked meanwhile starts when it has come. One the browser cannot decode
+  // stays silent.
   async carrega(caminho) {
-    const som = await this.amostra(caminho);
-    if (!som) return 0;
+    if (!Camada.dados.lista.arquivos.includes(caminho)) return 0;
     const id = Camada.novoId();
-    this.amostras.set(id, { som, caminho });
+    const a = { som: null, caminho };
+    this.amostras.set(id, a);
+    this.amostra(caminho).then((som) => {
+      if (this.amostras.get(id) !== a) return;
+      a.som = som;
+      a.falhou = !som;
+      const atual = this.atual;
+      if (!atual || atual.amostra !== id || atual.fonte) return;
+      if (som) {
+        this.comeca(atual, a);
+      } else {
+        this.atual = null;
+        this.ocioso();
+      }
+    });
     return id;
   },
   destroi(id) {
@@ -81,18 +98,23 @@ Camada.audio = {
   },
   toca(id, ganho, laco) {
     const a = this.amostras.get(id);
-    const contexto = this.contexto;
-    if (!a || !contexto || this.reservadas < 1) return 0;
+    if (!a || a.falhou || !this.contexto || this.reservadas < 1) return 0;
     if (this.atual) this.para(this.atual.toque);
     this.acorda();
+    const atual = { toque: ++this.toques, fonte: null, amostra: id, laco, ganho };
+    this.atual = atual;
+    if (a.som) this.comeca(atual, a);
+    return atual.toque;
+  },
+  comeca(atual, a) {
+    const contexto = this.contexto;
     const fonte = contexto.createBufferSource();
     fonte.buffer = a.som.buffer;
     const volume = contexto.createGain();
-    volume.gain.value = ganho;
+    volume.gain.value = atual.ganho;
     fonte.connect(volume);
     volume.connect(this.saida);
-    const toque = ++this.toques;
-    if (laco) {
+    if (atual.laco) {
       fonte.loop = true;
       fonte.loopStart = a.som.inicio;
       fonte.loopEnd = a.som.inicio + a.som.duracao;
@@ -106,17 +128,19 @@ Camada.audio = {
         this.ocioso();
       }
     };
-    this.atual = { toque, fonte, amostra: id, laco };
-    Camada.anota({ tipo: 'som', arquivo: a.caminho, laco: !!laco });
-    return toque;
+    atual.fonte = fonte;
+    Camada.anota({ tipo: 'som', arquivo: a.caminho, laco: !!atual.laco });
   },
   para(toque) {
     const atual = this.atual;
     if (!atual || atual.toque !== toque) return;
     this.atual = null;
-    try { atual.fonte.stop(); } catch (e) { /* never started */ }
-    atual.fonte.disconnect();
-    if (atual.laco) Camada.anota({ tipo: 'parado' });
+    // One still waiting for its sound never sounded: nothing to stop.
+    if (atual.fonte) {
+      try { atual.fonte.stop(); } catch (e) { /* never started */ }
+      atual.fonte.disconnect();
+      if (atual.laco) Camada.anota({ tipo: 'parado' });
+    }
     this.ocioso();
   },
   // Running again for the next sound: only once the page had a gesture
@@ -176,3 +200,7 @@ Camada.audio = {
   },
   estado() { return this.contexto ? this.contexto.state : 'mudo'; },
 };
+
+// Made while the wasm is still on its way: making a context takes a phone
+// tens of milliseconds, which the first menu picture would otherwise wait for.
+Camada.audio.obtem();

@@ -3,13 +3,21 @@
 // empty file for each, so its checks find them, and the loaders fetch the
 // real bytes by path. Decoded pictures, sounds and fonts are kept here,
 // below the game, which still loads and destroys its handles as on the
-// desktop. What the menu needs is fetched as the page starts, the rest
+// desktop. What the first menu picture needs is asked for as this script
+// runs, beside the wasm; the menu's other files once that is in; the rest
 // once the menu shows.
 Camada.dados = {
   lista: null,      // the site's list (lista.js): files, sounds, languages
   lingua: 'pt',
   promessas: new Map(),
-  registra(lista) { this.lista = lista; },
+  adiantados: new Map(),   // path -> its bytes' promise, fetched ahead of the game's ask
+  primeiros: Promise.resolve(),
+  primeirosChegaram: true,
+  registra(lista) {
+    this.lista = lista;
+    this.lingua = this.escolheLingua();
+    this.adianta();
+  },
   // The language: the first of the browser's languages with a catalog.
   escolheLingua() {
     const idiomas = this.lista.idiomas;
@@ -34,12 +42,45 @@ Camada.dados = {
     const som = this.lista.sons[caminho];
     return som ? som.arquivo : caminho;
   },
-  // The bytes, or null when the file is missing or unreachable.
-  bytes(caminho) {
-    if (!this.lista.arquivos.includes(caminho)) return Promise.resolve(null);
+  catalogo() {
+    const caminho = 'locale/' + this.lingua + '/LC_MESSAGES/cromavel.mo';
+    return this.lista.arquivos.includes(caminho) ? caminho : null;
+  },
+  traz(caminho) {
     return fetch(this.noSite(caminho))
       .then((r) => (r.ok ? r.arrayBuffer() : null))
       .catch(() => null);
+  },
+  // The bytes, or null when the file is missing or unreachable. Until what
+  // the first picture needs has come, nothing else takes the link.
+  bytes(caminho) {
+    if (!this.lista.arquivos.includes(caminho)) return Promise.resolve(null);
+    const adiantado = this.adiantados.get(caminho);
+    if (adiantado) {
+      this.adiantados.delete(caminho);
+      return adiantado;
+    }
+    if (!this.primeirosChegaram) return this.primeiros.then(() => this.bytes(caminho));
+    return this.traz(caminho);
+  },
+  // The first menu picture waits for the wasm, its pictures, the catalog
+  // and the window's icon; on a phone's link each file that travels beside
+  // them makes it later, the music above all. So the music comes next, and
+  // a sound still on its way does not hold the picture (audio.js).
+  adianta() {
+    const primeiros = this.lista.menu.filter((c) => c.startsWith('images/'))
+      .map((c) => this.noIdioma(c));
+    if (this.catalogo()) primeiros.push(this.catalogo());
+    for (const caminho of primeiros) this.adiantados.set(caminho, this.traz(caminho));
+    this.primeirosChegaram = false;
+    this.primeiros = Promise.all([...this.adiantados.values()]).then(() => {
+      this.primeirosChegaram = true;
+      for (const caminho of this.lista.menu) {
+        if (!caminho.startsWith('images/')) this.adiantados.set(caminho, this.traz(caminho));
+      }
+    });
+    // Decoded as they come, while the wasm is still on its way.
+    for (const caminho of primeiros) if (caminho.startsWith('images/')) this.figura(caminho);
   },
   // One decoding per file for the whole page.
   uma(tipo, caminho, decodifica) {
@@ -56,10 +97,9 @@ Camada.dados = {
   figura(caminho) {
     return this.uma('figura', caminho, (b) => createImageBitmap(new Blob([b])));
   },
-  // Before the game starts: its folders, the empty files, the catalog of the
-  // player's language, and the menu's files on their way.
+  // Before the game starts: its folders, the empty files, and the catalog of
+  // the player's language (on its way since the page started).
   prepara() {
-    this.lingua = this.escolheLingua();
     ENV.LANGUAGE = this.lingua;
     document.documentElement.lang = this.lingua;
     for (const caminho of this.lista.arquivos) {
@@ -71,15 +111,14 @@ Camada.dados = {
       }
       if (!caminho.endsWith('.mo')) FS.writeFile('/' + caminho, '');
     }
-    const catalogo = 'locale/' + this.lingua + '/LC_MESSAGES/cromavel.mo';
-    if (this.lista.arquivos.includes(catalogo)) {
+    const catalogo = this.catalogo();
+    if (catalogo) {
       addRunDependency('catalogo');
       this.bytes(catalogo).then((b) => {
         if (b) FS.writeFile('/' + catalogo, new Uint8Array(b));
         removeRunDependency('catalogo');
       });
     }
-    for (const caminho of this.lista.menu) this.busca(caminho);
   },
   busca(caminho) {
     if (caminho.startsWith('images/')) return this.figura(this.noIdioma(caminho));

@@ -14,6 +14,7 @@ EM_JS(int, abreTela, (int largura, int altura), { return Camada.tela.abre(largur
 EM_JS(void, fechaTela, (), { Camada.tela.fecha(); });
 EM_JS(void, mostra, (), { Camada.tela.mostra(); });
 EM_JS(void, titulo, (const char* texto), { document.title = UTF8ToString(texto); });
+EM_JS(void, icone, (int id), { Camada.tela.icone(id); });
 
 }  // namespace
 
@@ -64,8 +65,10 @@ void al_flip_display(void) {
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
     if (display && title) titulo(title);
 }
-// The page's icons are the site's own (its manifest and favicon).
-void al_set_display_icon(ALLEGRO_DISPLAY*, ALLEGRO_BITMAP*) {}
+// The tab's icon; an installed app's are its manifest's.
+void al_set_display_icon(ALLEGRO_DISPLAY* display, ALLEGRO_BITMAP* icon) {
+    if (display && icon) icone(icon->id);
+}
 bool al_set_system_mouse_cursor(ALLEGRO_DISPLAY* display, ALLEGRO_SYSTEM_MOUSE_CURSOR) {
     return display != nullptr;
 }

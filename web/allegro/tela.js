@@ -75,6 +75,22 @@ Camada.tela = {
     const fundo = Camada.desenho.figuras.get(this.fundo);
     this.contexto.drawImage(fundo.canvas, 0, 0, this.canvas.width, this.canvas.height);
   },
+  // The page's icon link shows the bitmap; encoded off the game's way.
+  icone(id) {
+    const f = Camada.desenho.figuras.get(id);
+    const link = document.querySelector('link[rel=icon]');
+    if (!f || !link) return;
+    const c = document.createElement('canvas');
+    c.width = f.largura;
+    c.height = f.altura;
+    c.getContext('2d').drawImage(f.imagem || f.canvas, 0, 0, f.largura, f.altura);
+    c.toBlob((png) => {
+      c.width = 0;
+      if (!png) return;
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(png);
+    }, 'image/png');
+  },
   mostra() {
     if (!this.canvas) return;
     this.copia();

@@ -112,6 +112,28 @@ async function cpu(b, s) {
   return r;
 }
 
+// What the page keeps on the JS heap, from a heap snapshot: every object
+// but compiled code (V8's bytecode and optimised JS, the wasm's tiered-up
+// functions), which grows as the first game runs code the menu never did,
+// and then stays.
+async function objetosNoHeap(cdp) {
+  const partes = [];
+  const guarda = (e) => partes.push(e.chunk);
+  cdp.on('HeapProfiler.addHeapSnapshotChunk', guarda);
+  await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+  cdp.off('HeapProfiler.addHeapSnapshotChunk', guarda);
+  const { snapshot: { meta }, nodes, strings } = JSON.parse(partes.join(''));
+  const campos = meta.node_fields.length;
+  const [tipo, nome, tamanho] = ['type', 'name', 'self_size'].map((c) => meta.node_fields.indexOf(c));
+  const tipos = meta.node_types[0];
+  let objetos = 0;
+  for (let i = 0; i < nodes.length; i += campos) {
+    const t = tipos[nodes[i + tipo]];
+    if (t !== 'code' && !(t === 'native' && strings[nodes[i + nome]].includes('WasmNativeModule'))) objetos += nodes[i + tamanho];
+  }
+  return objetos;
+}
+
 async function memoria(n) {
   // The instruments' own records (the page's bounded event list, the
   // probe's history) are not the game's: emptied before each reading.
@@ -119,12 +141,13 @@ async function memoria(n) {
   const cdp = await n.contexto.newCDPSession(n.pagina);
   await cdp.send('HeapProfiler.collectGarbage');
   const h = await cdp.send('Runtime.getHeapUsage');
+  const objetos = await objetosNoHeap(cdp);
   await cdp.detach();
   const wasm = await n.avalia(() => {
     const m = globalThis.Module;
     return m && m.HEAPU8 ? m.HEAPU8.buffer.byteLength : null;
   });
-  return { heap: h.usedSize, wasm };
+  return { heap: h.usedSize, objetos, wasm };
 }
 
 let site;
@@ -138,8 +161,8 @@ let site;
     linha('first visit, the page\'s own requests (CDP, encoded)', `${((await transferenciaDaPagina(b)) / 1e6).toFixed(2)} MB`, '', '');
     const plano = await ateOMenu(b, 5, false);
     linha('navigation to menu drawn, median of 5', `${mediana(plano).toFixed(0)} ms`, '<= 500 ms', '');
-    const lento = await ateOMenu(b, 3, true);
-    linha('  the same, phone throttling, median of 3', `${mediana(lento).toFixed(0)} ms`, '<= 2500 ms', '');
+    const lento = await ateOMenu(b, 5, true);
+    linha('  the same, phone throttling, median of 5', `${mediana(lento).toFixed(0)} ms`, '<= 2500 ms', '');
 
     // Idle CPU: an empty page, then the game's waiting screens.
     const vazia = await abrePagina(b);
@@ -212,8 +235,10 @@ let site;
     }
     await dorme(1000);
     const depois = await memoria(n);
-    const mb = (v) => (v === null ? 'n/a' : `${(v / 1048576).toFixed(1)} MiB`);
+    const mb = (v) => (v === null ? 'n/a' : `${(v / 1048576).toFixed(2)} MiB`);
     linha(`JS heap, first menu -> after ${JOGOS} games`, `${mb(antes.heap)} -> ${mb(depois.heap)}`, 'back to the first', '');
+    linha('  its objects, compiled code left out (heap snapshot)', `${mb(antes.objetos)} -> ${mb(depois.objetos)}`,
+      'back to the first', '');
     linha(`wasm memory, first menu -> after ${JOGOS} games`, `${mb(antes.wasm)} -> ${mb(depois.wasm)}`, 'back to the first', '');
     await n.fecha();
   } finally {
