@@ -43,6 +43,10 @@ void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, Compas
     desenha(claro, pad.luz);
     mostraQuadro();
     toca(som, pad.ganho);
+    // The plain board is drawn while the light is shown and only shown when
+    // its time is up: its loads and drawing cost the software renderer
+    // milliseconds the light would otherwise last longer.
+    pintaTabuleiro(acerto, ponto_recorde);
     compasso.espera(tempo);
-    desenhaTabuleiro(acerto, ponto_recorde);
+    mostraQuadro();
 }

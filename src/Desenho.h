@@ -17,9 +17,9 @@ void pintaTabuleiro(int acerto, int ponto_recorde);
 // The same, then shown.
 void desenhaTabuleiro(int acerto, int ponto_recorde);
 
-// Lights pad `cor` over the board as last shown, sounds it, keeps it lit
-// until `tempo` after the last deadline of `compasso`, then redraws the
-// plain board with the score and record given.
+// Lights pad `cor` over the board as last shown, sounds it, draws the plain
+// board with the score and record given meanwhile, and shows it `tempo`
+// after the last deadline of `compasso`.
 void acendePad(int cor, const Imagem& claro, const Som& som, float tempo, Compasso& compasso,
                int acerto, int ponto_recorde);
 

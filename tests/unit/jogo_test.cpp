@@ -608,17 +608,17 @@ TEST_F(NovoJogo, CadaRodadaAcrescentaUmaCorEACadaQuintaPerdeAMaisAntiga) {
     EXPECT_EQ(p.respostas, respostas);
     EXPECT_FALSE(p.fimDeJogo);
 
-    // Each colour of a playback: lit, shown, its tone at its gain, a rest,
-    // the board again, a rest.
+    // Each colour of a playback: lit, shown, its tone at its gain, the board
+    // drawn again, a rest, the board shown, a rest.
     const std::vector<Registro>& log = sim::registro();
     for (size_t luz : p.luzesReproduzidas) {
         SCOPED_TRACE(log[luz]);
         confereToque(luz);
         const size_t toque = seguinte(luz, Tipo::TOQUE);
-        const size_t aceso = seguinte(luz, Tipo::PAUSA), limpa = seguinte(aceso, Tipo::LIMPA);
-        const size_t apagado = seguinte(limpa, Tipo::PAUSA);
+        const size_t limpa = seguinte(luz, Tipo::LIMPA), aceso = seguinte(limpa, Tipo::PAUSA);
+        const size_t apagado = seguinte(aceso, Tipo::PAUSA);
         ASSERT_LT(apagado, log.size());
-        EXPECT_LT(toque, aceso);
+        EXPECT_LT(toque, limpa);
         EXPECT_NEAR(fimDa(aceso) - log[luz].t, j.tempo(), 1e-9);
         EXPECT_NEAR(fimDa(apagado) - fimDa(aceso), j.tempo(), 1e-9);
     }
@@ -892,15 +892,15 @@ TEST_F(NovoJogo, PadErradoAcendeESoaAntesDoFimDeJogo) {
     const size_t luz = p.luzesRespondidas.back();
     confereToque(luz);
     const size_t toque = seguinte(luz, Tipo::TOQUE);
-    const size_t aceso = seguinte(luz, Tipo::PAUSA), limpa = seguinte(aceso, Tipo::LIMPA);
-    size_t fim = limpa;
+    const size_t limpa = seguinte(luz, Tipo::LIMPA), aceso = seguinte(limpa, Tipo::PAUSA);
+    size_t fim = aceso;
     while (fim < log.size() && !desenhoDe(log[fim], arquivo::GAMEOVER)) ++fim;
     const size_t mostraFim = seguinte(fim, Tipo::MOSTRA), toqueFim = seguinte(fim, Tipo::TOQUE);
     const size_t pausaFim = seguinte(fim, Tipo::PAUSA);
     ASSERT_LT(pausaFim, log.size());
-    EXPECT_LT(toque, aceso);
-    EXPECT_LT(aceso, limpa);
-    EXPECT_LT(limpa, fim);
+    EXPECT_LT(toque, limpa);
+    EXPECT_LT(limpa, aceso);
+    EXPECT_LT(aceso, fim);
     EXPECT_LT(mostraFim, toqueFim);
     EXPECT_LT(toqueFim, pausaFim);
     EXPECT_NEAR(fimDa(aceso) - log[luz].t, j.tempo(), 1e-9);

@@ -313,9 +313,10 @@ TEST_F(Reproducao, UmElementoSoUmaLuzUmRedesenhoDuasPausas) {
         if (r.tipo == Tipo::MOSTRA || r.tipo == Tipo::PAUSA || r.tipo == Tipo::TOQUE ||
             r.tipo == Tipo::LIMPA || (r.tipo == Tipo::DESENHO && r.arquivo == arquivo::CLARO))
             passos.push_back(r.tipo);
-    // No flip before the light: the board is already shown.
-    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE, Tipo::PAUSA,
-                                         Tipo::LIMPA, Tipo::MOSTRA, Tipo::PAUSA}));
+    // No flip before the light: the board is already shown. The plain board
+    // is drawn while the light is up, and shown when its time is.
+    EXPECT_EQ(passos, (std::vector<Tipo>{Tipo::DESENHO, Tipo::MOSTRA, Tipo::TOQUE, Tipo::LIMPA,
+                                         Tipo::PAUSA, Tipo::MOSTRA, Tipo::PAUSA}));
 }
 
 TEST_F(Reproducao, SemElementosVivosNadaAconteceMasTudoESolto) {
