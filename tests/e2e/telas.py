@@ -329,6 +329,17 @@ def watch(r, lights, until, timeout, what, moments=None):
     return seen
 
 
+def press_heard(r, lights, cor):
+    """Clicks pad `cor` while the game waits for a press, watches its light
+    come and go, and returns the tones heard from the click on."""
+    pressed = r.audio_mark()
+    r.click(*PADS[cor].centre)
+    watch(r, lights, lambda seen: flashes(seen) and not seen[-1], 20,
+          "the light of the pressed pad")
+    r.wait_audio(r.audio_mark() + rig.RATE // 4)
+    return tones(r.audio(), pressed)
+
+
 def flashes(seen):
     """Collapses per-shot lit sets into flashes: a flash starts when a lit
     set appears after a dark shot or replaces a different lit set."""

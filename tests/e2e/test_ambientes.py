@@ -54,12 +54,7 @@ class Ambientes(unittest.TestCase):
             self.assertEqual(tone.cor, cor, "the first tone: %s" % telas.describe([tone]))
 
             # A press: its pad's tone.
-            pressed = r.audio_mark()
-            r.click(*telas.PADS[cor].centre)
-            telas.watch(r, lights, lambda seen: telas.flashes(seen) and not seen[-1], 20,
-                        "the light of the pressed pad")
-            r.wait_audio(r.audio_mark() + rig.RATE // 4)
-            heard = telas.tones(r.audio(), pressed)
+            heard = telas.press_heard(r, lights, cor)
             self.assertTrue(heard and heard[0].cor == cor,
                             "after the press, tones heard: %s" % telas.describe(heard))
 

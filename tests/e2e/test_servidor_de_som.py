@@ -93,12 +93,7 @@ class ServidorDeSom(unittest.TestCase):
                 cor = next(iter(telas.flashes(seen)[0]))
                 r.restart_sound()
                 time.sleep(3.0)  # the game finds the new server meanwhile
-                pressed = r.audio_mark()
-                r.click(*telas.PADS[cor].centre)
-                telas.watch(r, lights, lambda seen: telas.flashes(seen) and not seen[-1], 20,
-                            "the light of the pressed pad")
-                r.wait_audio(r.audio_mark() + rig.RATE // 4)
-                heard = telas.tones(r.audio(), pressed)
+                heard = telas.press_heard(r, lights, cor)
                 self.assertTrue(heard and heard[0].cor == cor,
                                 "after the press, tones heard: %s" % telas.describe(heard))
                 r.click(*telas.inside(telas.VOLTAR))
