@@ -43,12 +43,6 @@ constexpr int ESPERA_LER_MS = 200;
 // the game is writing, or that a store cut short left.
 constexpr int NOMES = 100;
 
-// One line on stderr, as the rest of the game writes them (this file has
-// no Allegro, and so not the screens' own helper).
-void avisa(const std::string& linha) {
-    (void)std::fprintf(stderr, "cromavel: %s\n", linha.c_str());
-}
-
 // An open file, closed once on every way out.
 class Descritor {
 public:
@@ -238,7 +232,7 @@ Leitura leInicio(int fd) {
 void avisaIlegivel(const std::string& alvo) {
     static std::atomic<bool> avisado{false};
     if (!avisado.exchange(true))
-        avisa(idioma::formata(
+        diz(idioma::formata(
             traduz("aviso: %s não tem um número nos primeiros 64 KiB; só zerar o recorde o "
                    "sobrescreve"),
             alvo));
@@ -286,8 +280,8 @@ Trava trava(int fd, int modo, int esperaMs) {
 void avisaSemTrava(const std::string& alvo) {
     static std::atomic<bool> avisado{false};
     if (!avisado.exchange(true))
-        avisa(idioma::formata(traduz("aviso: %s não aceita trava; o recorde é guardado sem ela"),
-                              alvo));
+        diz(idioma::formata(traduz("aviso: %s não aceita trava; o recorde é guardado sem ela"),
+                            alvo));
 }
 
 // Whether `alvo` still names the file open in `fd`: a store that waited for
@@ -574,7 +568,7 @@ bool zeraRecorde(const char* caminho) {
     }
     std::string motivo = recordeSemLugar(caminho);
     if (motivo.empty()) motivo = alvo + ": " + std::strerror(erro ? erro : EIO);
-    avisa(idioma::formata(traduz("aviso: o recorde não pôde ser zerado: %s"), motivo));
+    diz(idioma::formata(traduz("aviso: o recorde não pôde ser zerado: %s"), motivo));
     return false;
 }
 
