@@ -240,9 +240,11 @@ void encheODisco() {
 }
 
 // Runs `acao` in a child process (as the player, when asked) and gives back
-// what it returned; "bloqueou" when it had not ended after `segundos`.
+// what it returned; "bloqueou" when it had not ended after `segundos`. The
+// bound only catches a store that never returns: a whole table of stores
+// takes a second alone and many times that on a loaded two-core machine.
 std::string emFilho(const std::function<std::string()>& acao, bool jogador, bool discoCheio = false,
-                    int segundos = 10) {
+                    int segundos = 120) {
     int cano[2];
     if (pipe(cano) != 0) return "sem cano";
     // What the test printed is not printed again by a child that exits.
