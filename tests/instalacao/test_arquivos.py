@@ -6,8 +6,10 @@ tree, and the uninstall."""
 import glob
 import gzip
 import os
+import random
 import re
 import shutil
+import struct
 import subprocess
 import unittest
 import xml.etree.ElementTree as ET
@@ -271,6 +273,44 @@ class Arquivos(unittest.TestCase):
         res = executa([self.inst.comando, "--help"],
                       env=ambiente_sem_tela(HOME=self.inst.pasta("casa-ajuda-de"), LANGUAGE="de"))
         self.assertTrue(res.stdout.decode().startswith("Aufruf: cromavel"), res.stdout)
+
+    def test_a_damaged_catalog_leaves_the_lines_in_portuguese(self):
+        # gettext trusts a catalog's offsets: it prints nothing for one whose
+        # entries point past its end, and crashes on a garbled one.
+        def garbled(dados):
+            sorteio = random.Random(7)
+            return dados[:28] + bytes(sorteio.randrange(256) for _ in dados[28:])
+
+        def past_the_end(dados):
+            dados = bytearray(dados)
+            n, tabela = struct.unpack_from("<I4xI", dados, 8)
+            for i in range(n):
+                struct.pack_into("<II", dados, tabela + 8 * i, 100, len(dados) + 1000)
+            return bytes(dados)
+
+        copia = os.path.join(self.inst.pasta("danificada"), "jogo")
+        shutil.copytree(self.inst.caminho(""), copia, symlinks=True)
+        cases = [("garbled", "en", garbled), ("offsets past the end", "de", past_the_end)]
+        for nome, idioma, estraga in cases:
+            with self.subTest(nome):
+                catalogo = os.path.join(copia, instalacao.CATALOGOS, idioma,
+                                        "LC_MESSAGES", "cromavel.mo")
+                with open(catalogo, "rb") as f:
+                    dados = f.read()
+                with open(catalogo, "wb") as f:
+                    f.write(estraga(dados))
+                casa = self.inst.pasta("casa-danificada-" + idioma)
+                env = ambiente_sem_tela(HOME=casa, LANGUAGE=idioma)
+                comando = os.path.join(copia, instalacao.COMANDO)
+                res = executa([comando, "--help"], env=env)
+                self.assertEqual((res.returncode, res.stderr), (0, b""))
+                self.assertTrue(res.stdout.decode().startswith("Uso: cromavel"), res.stdout)
+                res = executa([comando, "--jogar"], env=env)
+                self.assertEqual(res.returncode, 2)
+                self.assertEqual(res.stderr.decode(), "cromavel: argumento desconhecido: "
+                                 "--jogar (veja cromavel --help)\n")
+                err = self.joga(comando, casa, HOME=casa, LANGUAGE=idioma)
+                self.assertIn("catálogo danificado, o jogo segue em português", err)
 
     def test_uninstall_removes_what_was_installed_and_nothing_else(self):
         inst = Instalacao(ARGS.construcao)
