@@ -54,7 +54,7 @@ void vigiaSinais() {
     acao.sa_handler = recebe;
     (void)sigemptyset(&acao.sa_mask);
     acao.sa_flags = SA_RESTART;
-    for (const int sinal : {SIGTERM, SIGHUP}) {
+    for (const int sinal : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction antes = {};
         if (sigaction(sinal, nullptr, &antes) == 0 && antes.sa_handler == SIG_IGN) continue;
         (void)sigaction(sinal, &acao, nullptr);

@@ -1,6 +1,7 @@
 // How the desktop game ends when its menu does not end it: its display gone
 // (the session ended) or a signal that ends it (SIGTERM at a shutdown,
-// SIGHUP when its session or terminal goes). Either way the records the
+// SIGHUP when its session or terminal goes, SIGINT from Ctrl+C in the
+// terminal it was started from). Either way the records the
 // board has shown reach the disk first, for as long as ESPERA_NO_FIM_MS.
 #ifndef CROMAVEL_FIM_H
 #define CROMAVEL_FIM_H
@@ -9,8 +10,9 @@
 
 namespace fim {
 
-// From now on SIGTERM and SIGHUP end the game through termina (a SIGHUP
-// ignored from the start, as nohup leaves it, stays ignored). Once, before
+// From now on SIGTERM, SIGHUP and SIGINT end the game through termina (one
+// ignored from the start, as nohup or a shell's background job leaves it,
+// stays ignored). Once, before
 // any record is handed over.
 void vigiaSinais();
 

@@ -4,7 +4,8 @@ game to quit, and nothing kills it: it must end on its own within a few
 seconds, with status 0 or 1 and at most one line on stderr, leave no
 process behind, and keep its record file whole, a store cut short by a
 dead disk included; a store on a disk that is only slow is finished
-first. The same store finished when SIGTERM or SIGHUP end the game."""
+first. The same store finished when SIGTERM, SIGHUP or SIGINT end the
+game."""
 
 import os
 import signal
@@ -129,10 +130,11 @@ class Sessao(unittest.TestCase):
                     self.end_on(r, name, steps, after, r.end_display, (0, 1), 1)
 
     def test_a_signal_ends_the_game_once_its_record_is_stored(self):
-        """A shutdown (SIGTERM) or a lost terminal (SIGHUP) just after a
-        new record, while its store waits on a slow disk: the game ends as
-        the signal ends it, silently, and the record is on disk."""
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+        """A shutdown (SIGTERM), a lost terminal (SIGHUP) or Ctrl+C in it
+        (SIGINT) just after a new record, while its store waits on a slow
+        disk: the game ends as the signal ends it, silently, and the record
+        is on disk."""
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             name = "%s after a new record" % sig.name
             with self.subTest(name), tempfile.TemporaryDirectory() as sign:
                 with rig.Rig(rig.ARGS.jogo, rig.ARGS.dados, record="0",
