@@ -56,8 +56,19 @@ Camada.audio = {
     return Camada.dados.uma('som', caminho, async (bytes) => {
       const contexto = this.obtem();
       if (!contexto) return null;
-      const buffer = await new Promise((feito, falhou) =>
-        contexto.decodeAudioData(bytes, feito, falhou));
+      let buffer;
+      try {
+        // The callbacks, which every browser has; the promise newer ones
+        // also return rejects as well, and is not left unhandled.
+        buffer = await new Promise((feito, falhou) => {
+          const p = contexto.decodeAudioData(bytes, feito, falhou);
+          if (p && p.catch) p.catch(() => {});
+        });
+      } catch (e) {
+        this.indecifraveis.add(caminho);
+        Camada.anota({ tipo: 'indecifravel', arquivo: caminho });
+        return null;
+      }
       const som = Camada.dados.lista.sons[caminho];
       // Left as decoded when the decoder trimmed it; otherwise the encoder's
       // and the decoder's delay come first (Chromium and Firefox keep them
@@ -68,12 +79,15 @@ Camada.audio = {
       return { buffer, inicio: atraso, duracao: Math.min(duracao, buffer.duration - atraso) };
     });
   },
+  // Sounds whose bytes came but that the browser could not decode.
+  indecifraveis: new Set(),
   // A sample for every sound the site holds, at once: its decoding may
   // still be on its way (the menu's music on a first visit), and a play
-  // asked meanwhile starts when it has come. One the browser cannot decode
-  // stays silent.
+  // asked meanwhile starts when it has come. One whose decoding is known to
+  // fail is no sample, so the game names it as on the desktop; one that
+  // fails while a load waits on it stays silent until the next load.
   async carrega(caminho) {
-    if (!Camada.dados.lista.arquivos.includes(caminho)) return 0;
+    if (!Camada.dados.lista.arquivos.includes(caminho) || this.indecifraveis.has(caminho)) return 0;
     const id = Camada.novoId();
     const a = { som: null, caminho };
     this.amostras.set(id, a);

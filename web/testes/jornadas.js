@@ -161,6 +161,39 @@ const jornadas = [
     },
   },
   {
+    nome: 'a tone the browser cannot decode is named once, and the games go on without it',
+    estraga: ['sounds/azul.mp3'],
+    async fn({ n, site }) {
+      const j = new Jogador(n, site);
+      await j.comeca();
+      await j.tela('menu');
+      const azul = PADS[0].som;
+      // The menu has every sound fetched and decoded while it shows.
+      await espera(async () => (await j.eventos()).some((e) => e.tipo === 'indecifravel' && e.arquivo === azul),
+        30000, `the decoding of ${azul} tried`);
+      const aviso = `cromavel: aviso: arquivo de dados ilegível: ${azul}`;
+      const avisos = () => n.linhas.filter((l) => l.texto === aviso).length;
+      // Two games: round 1 played back right, then round 2 shown; then
+      // round 1 shown.
+      for (const rodadas of [2, 1]) {
+        let desde = await j.partida(2);
+        let cores = [];
+        for (let r = 1; r <= rodadas; r++) {
+          cores = await j.reproducao(desde, r);
+          if (r < rodadas) {
+            for (const c of cores) await j.aperta(c);
+            desde = await j.marca();
+          }
+        }
+        const sons = (await j.eventos()).filter((e) => e.tipo === 'som').map((e) => e.arquivo);
+        assert.ok(!sons.includes(azul), `${azul} played`);
+        assert.equal(avisos(), 1, `"${aviso}" said ${avisos()} times by round ${rodadas} (${nomes(cores)})`);
+        await j.clica(centro(BOTOES.voltar));
+        await j.tela('menu', 10000);
+      }
+    },
+  },
+  {
     nome: 'the record is kept across a reload and a browser restart, then reset',
     op: { persistente: true },
     async fn({ n, site, abre }) {

@@ -24,6 +24,8 @@ module.exports = function corre(navegador) {
         const op = { ...(j.op || {}) };
         const perfil = op.persistente ? temporaria('perfil') : null;
         if (perfil) op.perfil = perfil;
+        // A journey on spoiled files has a site of its own.
+        const seu = j.estraga ? await serve(j.estraga) : null;
         const abertos = [];
         const abreOutro = async () => {
           // A restart: the one before closes first, as a player's would.
@@ -35,7 +37,7 @@ module.exports = function corre(navegador) {
         };
         try {
           const n = await abreOutro();
-          await j.fn({ n, site, abre: abreOutro });
+          await j.fn({ n, site: seu || site, abre: abreOutro });
           for (const a of abertos) assert.deepEqual(a.erros, [], 'errors in the console');
           // The game's warnings are no fault, but worth reading.
           for (const a of abertos) {
@@ -44,6 +46,7 @@ module.exports = function corre(navegador) {
         } finally {
           for (const a of abertos) if (!a.fechado) await a.fecha().catch(() => {});
           if (perfil) fs.rmSync(perfil, { recursive: true, force: true });
+          if (seu) await seu.para();
         }
       });
     }

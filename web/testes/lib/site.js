@@ -45,10 +45,25 @@ const portaLivre = () => new Promise((ok, falha) => {
   s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => ok(port)); });
 });
 
-/** Serves the site; gives {url, para()}. Stopping the server is also how a
- * journey can make sure nothing more comes from the network. */
-async function serve() {
-  const raiz = pasta();
+/** A copy of the site at `raiz` whose files `estragados` (paths in it) are
+ * noise of their own length, as a disk or a transfer gone wrong leaves them. */
+function estragada(raiz, estragados) {
+  const copia = temporaria('estragada');
+  fs.cpSync(raiz, copia, { recursive: true, dereference: true });
+  for (const f of estragados) {
+    const n = fs.statSync(path.join(copia, f)).size;
+    let x = 12345;
+    const ruido = Buffer.alloc(n, 0).map(() => { x = (x * 1103515245 + 12345) >>> 0; return x >>> 24; });
+    fs.writeFileSync(path.join(copia, f), ruido);
+  }
+  return copia;
+}
+
+/** Serves the site, with the files `estragados` spoiled when any are named;
+ * gives {url, raiz, para()}. Stopping the server is also how a journey can
+ * make sure nothing more comes from the network. */
+async function serve(estragados = []) {
+  const raiz = estragados.length ? estragada(pasta(), estragados) : pasta();
   const porta = await portaLivre();
   const servidor = path.join(RAIZ, 'web', 'servidor.py');
   const cmd = fs.existsSync(servidor)
@@ -66,7 +81,8 @@ async function serve() {
     url,
     raiz,
     traduzidas: traduzidas(raiz),
-    para: () => new Promise((ok) => { if (proc.exitCode !== null) ok(); else { proc.once('exit', ok); proc.kill(); } }),
+    para: () => new Promise((ok) => { if (proc.exitCode !== null) ok(); else { proc.once('exit', ok); proc.kill(); } })
+      .then(() => { if (estragados.length) fs.rmSync(raiz, { recursive: true, force: true }); }),
   };
 }
 
