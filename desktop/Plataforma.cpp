@@ -1,6 +1,8 @@
 // The desktop: Allegro on X11 (or Xwayland), GTK for the message box.
 #include "Plataforma.h"
 
+#include <allegro5/allegro_native_dialog.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -20,11 +22,32 @@ namespace {
 // a busy screen into a crash. Nothing is left to show, so the game ends as
 // soon as the records shown are stored. Each thread that meets the dead
 // connection calls this, the game's own and Allegro's: the first one ends
-// the game, with one line. Once a message box has been shown, GTK's own
-// handler is in force and ends it, silently.
+// the game, with one line. While a message box is open, GTK's own handler
+// is in force and ends it, silently.
 int perdeuATela(Display* /*tela*/) { fim::termina(traduz("a tela se fechou; o jogo termina"), 0); }
 
 }  // namespace
+
+// The game's calls of the message box reach this (the link's --wrap, which
+// makes the names). The first box starts GTK, which puts its own handler of
+// a lost display in place of ours for the whole program, and that one ends
+// the game at once, records pending or not: ours goes back as soon as the
+// box is closed.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+extern "C" {
+int __real_al_show_native_message_box(ALLEGRO_DISPLAY* tela, const char* titulo,
+                                      const char* cabecalho, const char* texto, const char* botoes,
+                                      int opcoes);
+int __wrap_al_show_native_message_box(ALLEGRO_DISPLAY* tela, const char* titulo,
+                                      const char* cabecalho, const char* texto, const char* botoes,
+                                      int opcoes) {
+    const int botao =
+        __real_al_show_native_message_box(tela, titulo, cabecalho, texto, botoes, opcoes);
+    plataforma::vigiaATela();
+    return botao;
+}
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 
 namespace plataforma {
 

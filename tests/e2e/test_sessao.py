@@ -67,7 +67,10 @@ class Caminho:
 
     def a_store(self):
         """The right pad, worth a new record: its store waits in the slow
-        disk's fsync."""
+        disk's fsync (the sign of a reset's store before it cleared)."""
+        sign = self.r.program_env["CROMAVEL_DISCO_LENTO"]
+        if os.path.exists(sign):
+            os.remove(sign)
         self.r.click(*telas.PADS[self.cor].centre)
         self.r.wait_until(lambda: os.path.exists(self.r.program_env["CROMAVEL_DISCO_LENTO"]), 30,
                           "the store of the new record", seen=self.r.record)
@@ -105,8 +108,10 @@ CASES = [
     # A record the board has shown is on disk before the end.
     ("a new record's store on a slow disk", "0", GAME + ["a_store"], {"1"}, SLOW),
     ("the record reset's message box", "5", ["the_menu", "the_box"], {"0"}, None),
-    # The box's toolkit handles a lost display its own way from then on.
     ("the menu after that box", "5", ["the_menu", "the_box", "the_box_closed"], {"0"}, None),
+    # The box's toolkit, once started, does not take the loss over.
+    ("a new record's store after that box", "5",
+     ["the_menu", "the_box", "the_box_closed"] + GAME[1:] + ["a_store"], {"1"}, SLOW),
 ]
 
 
