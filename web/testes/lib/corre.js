@@ -18,9 +18,12 @@ module.exports = function corre(navegador) {
     let site;
     before(async () => { site = await serve(); });
     after(() => site && site.para());
+    // The stand-in page has no web layer of its own to spoil files under.
+    const substituto = process.env.CROMAVEL_SITE === 'substituto';
     for (const j of jornadas) {
       if (j.so && j.so !== navegador) continue;
-      test(j.nome, { timeout: PRAZO }, async (t) => {
+      const pula = j.estraga && substituto ? 'the stand-in page' : false;
+      test(j.nome, { timeout: PRAZO, skip: pula }, async (t) => {
         const op = { ...(j.op || {}) };
         const perfil = op.persistente ? temporaria('perfil') : null;
         if (perfil) op.perfil = perfil;
