@@ -1133,66 +1133,42 @@ TEST_F(Menu, MusicaEmLacoParaNasTelasEVoltaDoComeco) {
     EXPECT_EQ(sim::soando(), std::vector<std::string>{}) << "leaving releases the music";
 }
 
-// New game and Rules start from a black back buffer, not from the menu: a
-// screen whose background is missing shows black around its own buttons.
-// (The difficulty screen's background is the menu's.)
-TEST_F(Menu, NovoJogoERegrasComecamDoPreto) {
-    const struct {
-        const char* nome;
-        Retangulo botao;
-        const char* fundo;    // the screen's background, missing here
-        const char* propria;  // a picture of the screen's own
-    } casos[] = {
-        {"new game", NOVO_JOGO.alvo, arquivo::FUNDO_MENU, DIFICULDADES[0].botao.imagem},
-        {"rules", REGRAS.alvo, arquivo::FUNDO_REGRAS, VOLTAR.imagem},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.nome);
-        recomeca();
-        sim::falhaArquivo(c.fundo);
-        sim::guardaQuadros();
-        sim::clique(1.0, (c.botao.x0 + c.botao.x1) / 2, (c.botao.y0 + c.botao.y1) / 2);
-        roda();
-
-        const auto& quadros = sim::quadrosMostrados();
-        const auto primeiro = std::find_if(quadros.begin(), quadros.end(), [&](const auto& q) {
-            return !desenhosDe(q, c.propria).empty();
-        });
-        ASSERT_NE(primeiro, quadros.end()) << "the screen was never shown";
-        ASSERT_FALSE(primeiro->empty());
-        EXPECT_EQ(primeiro->front().tipo, Tipo::LIMPA) << primeiro->front();
-        EXPECT_EQ(primeiro->front().cor, (sim::Cor{0, 0, 0, 255}));
-        for (const Botao* b : {&NOVO_JOGO, &REGRAS, &SAIR, &REINICIAR_RECORDE})
-            EXPECT_TRUE(desenhosDe(*primeiro, b->imagem).empty()) << "the menu shows through";
-    }
-}
-
-// A screen whose background is missing starts from black wherever it is
-// drawn, not over the screen before it: the menu after the rules or a game,
-// the loading bar after the difficulty choice.
+// A screen whose background is missing starts from a black back buffer
+// wherever it is drawn, not over the screen before it: New game and Rules
+// after the menu (the difficulty screen's background is the menu's), the
+// menu after the rules or a game, the loading bar after the difficulty
+// choice.
 TEST_F(Menu, TelaSemFundoNaoMostraATelaAnterior) {
+    const std::vector<std::string> menu = {NOVO_JOGO.imagem, REGRAS.imagem, SAIR.imagem,
+                                           REINICIAR_RECORDE.imagem};
     const struct {
         const char* nome;
         Retangulo botao;
         const char* fundo;                 // missing here
         const char* propria;               // a picture of the screen's own
         std::vector<std::string> alheias;  // pictures of the screen before
+        int vezes;                         // how often the screen is shown at least
     } casos[] = {
+        {"new game", NOVO_JOGO.alvo, arquivo::FUNDO_MENU, DIFICULDADES[0].botao.imagem, menu, 1},
+        {"rules", REGRAS.alvo, arquivo::FUNDO_REGRAS, VOLTAR.imagem, menu, 1},
         {"menu after the rules",
          REGRAS.alvo,
          arquivo::FUNDO_MENU,
          NOVO_JOGO.imagem,
-         {arquivo::FUNDO_REGRAS, VOLTAR.imagem}},
+         {arquivo::FUNDO_REGRAS, VOLTAR.imagem},
+         2},
         {"menu after a game",
          NOVO_JOGO.alvo,
          arquivo::FUNDO_MENU,
          NOVO_JOGO.imagem,
-         {arquivo::FUNDO_TABULEIRO, PADS[VERDE].imagem, VOLTAR.imagem}},
+         {arquivo::FUNDO_TABULEIRO, PADS[VERDE].imagem, VOLTAR.imagem},
+         2},
         {"loading after the difficulty choice",
          NOVO_JOGO.alvo,
          arquivo::LOADING,
          arquivo::LOADING_BOLA,
-         {DIFICULDADES[0].botao.imagem}},
+         {DIFICULDADES[0].botao.imagem},
+         2},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1208,10 +1184,11 @@ TEST_F(Menu, TelaSemFundoNaoMostraATelaAnterior) {
             ++vistos;
             ASSERT_FALSE(quadro.empty());
             EXPECT_EQ(quadro.front().tipo, Tipo::LIMPA) << quadro.front();
+            EXPECT_EQ(quadro.front().cor, (sim::Cor{0, 0, 0, 255}));
             for (const std::string& alheia : c.alheias)
                 EXPECT_TRUE(desenhosDe(quadro, alheia).empty()) << alheia << " shows through";
         }
-        EXPECT_GE(vistos, 2) << "the screen was shown before and after the other";
+        EXPECT_GE(vistos, c.vezes) << "the screen was not shown (before and after the other)";
     }
 }
 
