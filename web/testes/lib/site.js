@@ -53,7 +53,7 @@ function estragada(raiz, estragados) {
   for (const f of estragados) {
     const n = fs.statSync(path.join(copia, f)).size;
     let x = 12345;
-    const ruido = Buffer.alloc(n, 0).map(() => { x = (x * 1103515245 + 12345) >>> 0; return x >>> 24; });
+    const ruido = Buffer.alloc(n, 0).map(() => { x = (Math.imul(x, 1103515245) + 12345) >>> 0; return x >>> 24; });
     fs.writeFileSync(path.join(copia, f), ruido);
   }
   return copia;
